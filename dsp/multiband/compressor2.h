@@ -66,9 +66,14 @@ public:
     // Smooths one channel's gain curve into bandGainRow (first linkSourceRows into
     // linkedGainRows when linkedInUse[channel] is set) and applies the look-ahead minimum.
     void ChannelStep(int channel);
+    // ChannelStep(0) and ChannelStep(1) in one call (the same rows bit for bit), the two
+    // channels' moving averages side by side; logs both calls, channel 0 first.
+    void ChannelStepBoth();
     // Clipped centred moving average of half-width u over the curve length of the channel
     // (N >> decimationShift values) from source to destination (channel rows 4224 apart).
     void ChannelKernel(const float* source, float* destination, int channel, int u);
+    // ChannelKernel of count (1 or 2) channels, the two side by side.
+    void ChannelKernels(const float* source, float* destination, const int* channels, int count, int u);
     // The smoothing and look-ahead of one channel's gain row `row` (0 .. 8): into bandGainRow for
     // an even row (first linkSourceRows into linkedGainRows when linkedInUse[channel] is set),
     // into abruptRows for an odd one. ChannelStep is row 0.
@@ -79,6 +84,9 @@ public:
 
     // Look-ahead lag and half-width of the smoothing (curve positions) of SmoothChannel.
     std::pair<int, int> SmoothChannel(int channel, int row);
+    // SmoothChannel of count (1 or 2) channels: each channel's passes in their order, those of
+    // the two channels side by side.
+    std::pair<int, int> SmoothChannels(const int* channels, int count, int row);
     // The band slots whose gain rows the band walk (RunBands) writes this block: slot 0 (the
     // stage's own band) alone in the symmetric mode, else the main, extra and top band slots.
     int WalkedSlots() const {
@@ -95,6 +103,15 @@ public:
     // ceiling and the fold, and speeds up the release in quiet passages. Band state that a changed
     // curve scale must follow is adapted per channel.
     void Synthesize(float* channels, float* levelRows, int channel);
+    // Synthesize(.., 0) and Synthesize(.., 1) in one call (the same rows and values bit for bit),
+    // the quiet level's sums of the two channels side by side; logs both calls, channel 0 first.
+    void SynthesizeBoth(float* channels, float* levelRows);
+    // Synthesize of count (1 or 2) channels; its parts: a channel's level row (steps up to the
+    // windowed RMS; returns the level points) and its quiet release speed-up from the sums of its
+    // level row (quiet: the speed-up is on this block).
+    void SynthesizeChannels(float* channels, float* levelRows, const int* which, int count);
+    int LevelRow(float* channels, float* levelRows, int channel);
+    void QuietRelease(int channel, bool quiet, double num, double den);
     // Band walk of one channel (compressor2_bands.cpp): the band loop of every band slot over the
     // elements [startElement, endElement) (undecimated), gains into gainRows; weightRow: the
     // caller's release weights or null; auxRows receives the top band's level row.

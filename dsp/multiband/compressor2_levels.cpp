@@ -6,16 +6,86 @@
 // sdp_speedup[0]. The detector weighting per bin is frequencyWeights (the analysis's row), the
 // element weights of the quiet level rmsWeightRow. Window rows: windowRows[0] (W1), [1] (W2),
 // [4] (W5), [5] (W6).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "dsp/common/sse_lanes.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/compressor2_lanes.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
 namespace {
 constexpr int kStride = Compressor2::kRow;
+
+// x[i] *= g for i < n.
+void scale_row(float* x, float g, int n) {
+    const __m128 k = _mm_set1_ps(g);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_mul_ps(_mm_loadu_ps(x + i), k));
+    for (; i < n; ++i) x[i] *= g;
+}
+
+// D[i] = |s[i] w[i] + T[i]| for i in [from, to).
+void overlap_rectify(const float* s, const float* w, const float* T, float* D, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i)), _mm_loadu_ps(T + i));
+        _mm_storeu_ps(D + i, sse_lanes::Abs(t));
+    }
+    for (; i < to; ++i) D[i] = std::fabs(s[i] * w[i] + T[i]);
+}
+
+// t = s[i] w[i] + T[i], tail[i] = t, D[i] = |t r[i]| for i in [from, to); T[i] (tail[hop + i])
+// is read before tail[i] is written.
+void overlap_rectify_keep(const float* s, const float* w, const float* T, const float* r, float* tail, float* D,
+                          int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i)), _mm_loadu_ps(T + i));
+        _mm_storeu_ps(tail + i, t);
+        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(t, _mm_loadu_ps(r + i))));
+    }
+    for (; i < to; ++i) {
+        const float t = s[i] * w[i] + T[i];
+        tail[i] = t;
+        D[i] = std::fabs(t * r[i]);
+    }
+}
+
+// tail[i] = s[i] w[i], D[i] = |s[i] r[i]| for i in [from, to).
+void scale_rectify(const float* s, const float* w, const float* r, float* tail, float* D, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 v = _mm_loadu_ps(s + i);
+        _mm_storeu_ps(tail + i, _mm_mul_ps(v, _mm_loadu_ps(w + i)));
+        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(v, _mm_loadu_ps(r + i))));
+    }
+    for (; i < to; ++i) {
+        const float v = s[i];
+        tail[i] = v * w[i];
+        D[i] = std::fabs(v * r[i]);
+    }
+}
+
+// t = s[i] w[i], tail[i] = t, D[i] = |t r[i]| for i in [from, to).
+void scale_keep_rectify(const float* s, const float* w, const float* r, float* tail, float* D, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 t = _mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i));
+        _mm_storeu_ps(tail + i, t);
+        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(t, _mm_loadu_ps(r + i))));
+    }
+    for (; i < to; ++i) {
+        const float t = s[i] * w[i];
+        tail[i] = t;
+        D[i] = std::fabs(t * r[i]);
+    }
+}
+
 }  // namespace
 
 void Compressor2::LowCutTaper(float* spectrum) const {
@@ -41,9 +111,43 @@ void Compressor2::LowCutTaper(float* spectrum) const {
 }
 
 void Compressor2::Synthesize(float* channels, float* levelRows, int channel) {
-    LogStep({Step::kSynthesize, static_cast<int8_t>(channel), 0, 0, levelRows});
-    if (!channels || !levelRows || channel < 0 || channel > 1) return;
+    SynthesizeChannels(channels, levelRows, &channel, 1);
+}
+
+void Compressor2::SynthesizeBoth(float* channels, float* levelRows) {
+    const int both[2] = {0, 1};
+    SynthesizeChannels(channels, levelRows, both, 2);
+}
+
+// A channel's level step reads and writes only that channel's rows, state words and meters (row
+// ch of the channels, level and detector rows, its overlap tail, hop and band adaptation values,
+// its quiet release values and meter) besides the block's tables, which it only reads; the one
+// transform buffer (fft_work) it uses is free again when its row is made. So the two channels'
+// level rows are made one after the other, then the quiet level's sums of both side by side, then
+// each channel's release speed-up: every row and value sees the operations it sees alone.
+void Compressor2::SynthesizeChannels(float* channels, float* levelRows, const int* chs, int count) {
+    count = std::clamp(count, 0, 2);
+    if (count == 2 && chs[0] == chs[1]) count = 1;
+    for (int j = 0; j < count; ++j) LogStep({Step::kSynthesize, static_cast<int8_t>(chs[j]), 0, 0, levelRows});
+    if (!channels || !levelRows) return;
     if (rmsActive && !detectRowsB) return;
+    int active[2];
+    int k = 0;
+    for (int j = 0; j < count; ++j)
+        if (chs[j] >= 0 && chs[j] <= 1) active[k++] = chs[j];
+    int points = 0;
+    for (int j = 0; j < k; ++j) points = LevelRow(channels, levelRows, active[j]);
+    const bool quiet = !capInhibit && settingsCopy.allow_SPEEDUP;
+    double num[2] = {0.0, 0.0}, den = 0.0;
+    if (quiet && k > 0) {
+        const float* rows[2];
+        for (int j = 0; j < k; ++j) rows[j] = (rmsActive ? detectRowsB : levelRows) + active[j] * kStride;
+        compressor2_lanes::weighted_power_sums(rows, rmsWeightRow ? rmsWeightRow : unitWeightRow, k, points, num, den);
+    }
+    for (int j = 0; j < k; ++j) QuietRelease(active[j], quiet, num[j], den);
+}
+
+int Compressor2::LevelRow(float* channels, float* levelRows, int channel) {
     const Compressor2Settings& cs = settingsCopy;
     const int ch = channel;
     const int frame = std::clamp(blockFrameSize, 0, kStride);
@@ -94,10 +198,10 @@ void Compressor2::Synthesize(float* channels, float* levelRows, int channel) {
         }
         if (chainValue > 0.0f) LowCutTaper(D);
         fft_inverse_inplace(plan, D, fft_work);
-        for (int i = 0; i < frame; ++i) x[i] *= g;
+        scale_row(x, g, frame);
         s = D;
     } else {
-        for (int i = 0; i < frame; ++i) x[i] *= g;
+        scale_row(x, g, frame);
     }
 
     // 6. Overlap-add and rectification.
@@ -106,22 +210,20 @@ void Compressor2::Synthesize(float* channels, float* levelRows, int channel) {
     const float* W5 = windowRows[4] ? windowRows[4] : unitWeightRow;
     const float* W6 = windowRows[5] ? windowRows[5] : unitWeightRow;
     float* tail = overlapTail[ch];
+    // Element by element, four at a time: element i reads tail[hop + i] before any element
+    // writes it (tail[j] is written at element j, hop >= 0) and s[i] before D[i] (s is D when
+    // filtered), so four elements read together and then written give what one after the other
+    // give.
     const bool half = ov > frame / 2;
     if (!half) {
-        for (int i = 0; i < ov; ++i) D[i] = std::fabs(s[i] * W6[i] + tail[hop + i]);
-        for (int i = ov; i < frame; ++i) {
-            const float v = s[i];
-            tail[i] = v * W6[i];
-            D[i] = std::fabs(v * W1[i]);
-        }
+        const float* T = tail + hop;
+        overlap_rectify(s, W6, T, D, 0, ov);
+        scale_rectify(s, W6, W1, tail, D, ov, frame);
     } else {
         const int nh = std::max(hop, ov);
-        for (int i = 0; i < frame; ++i) {
-            float t = s[i] * W6[i];
-            if (i < nh && hop + i < kStride) t += tail[hop + i];
-            tail[i] = t;
-            D[i] = std::fabs(t * W5[i]);
-        }
+        const int added = std::clamp(std::min(nh, kStride - hop), 0, frame);
+        overlap_rectify_keep(s, W6, tail + hop, W5, tail, D, 0, added);
+        scale_keep_rectify(s, W6, W5, tail, D, added, frame);
     }
 
     // 7. Ceiling with a carry of the excess.
@@ -192,15 +294,15 @@ void Compressor2::Synthesize(float* channels, float* levelRows, int channel) {
         for (int t = prevJ + 1; t < points && prevJ >= 0; ++t) out[t] = prev;
     }
 
-    // 10-11. Quiet speed-up of the release (this channel's values only) and its meter.
+    return points;
+}
+
+void Compressor2::QuietRelease(int ch, bool quiet, double num, double den) {
+    const Compressor2Settings& cs = settingsCopy;
+    // 10-11. Quiet speed-up of the release (this channel's values only) and its meter; num and den
+    // are the sums of D[i]^2 w[i] and of w[i] over the channel's level points.
     float q0 = 0.0f;
-    if (!capInhibit && cs.allow_SPEEDUP) {
-        const float* w = rmsWeightRow ? rmsWeightRow : unitWeightRow;
-        double num = 0.0, den = 0.0;
-        for (int i = 0; i < points; ++i) {
-            num += static_cast<double>(D[i]) * D[i] * w[i];
-            den += w[i];
-        }
+    if (quiet) {
         const float P = den > 0.0 ? static_cast<float>(num / den) : 0.0f;
         const float hi = cs.sdp_threshold, lo = std::min(hi, cs.sdp_threshold_end);
         const float sp = cs.sdp_speedup[0] - 1.0f;

@@ -15,6 +15,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/compressor2_lanes.h"
 #include "dsp/zivirazid/gain_expand.h"
 
 namespace {
@@ -139,41 +140,50 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
 }
 
 void Compressor2::ChannelKernel(const float* source, float* destination, int channel, int u) {
+    ChannelKernels(source, destination, &channel, 1, u);
+}
+
+void Compressor2::ChannelKernels(const float* source, float* destination, const int* channels, int count, int u) {
     const int n = std::min(fft_size >> decimationShift, static_cast<int>(kStride));
-    const float* src = source + channel * kStride;
-    float* dst = destination + channel * kStride;
-    if (n <= 0) return;
-    if (u < 1) {
-        std::memmove(dst, src, sizeof(float) * static_cast<size_t>(n));
-        return;
+    const float* src[2];
+    float* dst[2];
+    count = std::clamp(count, 0, 2);
+    for (int j = 0; j < count; ++j) {
+        src[j] = source + channels[j] * kStride;
+        dst[j] = destination + channels[j] * kStride;
     }
-    // Running sum of the clipped window [i - u, i + u] n [0, n - 1], in double so that a long
-    // curve does not drift.
-    double sum = 0.0;
-    for (int i = 0; i < std::min(u, n); ++i) sum += src[i];
-    for (int i = 0; i < n; ++i) {
-        if (i + u < n) sum += src[i + u];
-        const int lo = std::max(0, i - u), hi = std::min(n - 1, i + u);
-        dst[i] = static_cast<float>(sum / (hi - lo + 1));
-        if (i - u >= 0) sum -= src[i - u];
-    }
+    compressor2_lanes::centred_means(src, dst, count, n, u);
 }
 
 void Compressor2::ChannelStep(int p) {
     const int entry = LogStep({Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr});
-    const auto [L, u] = SmoothChannel(p, 0);
+    const auto [L, u] = SmoothChannels(&p, 1, 0);
     if (entry >= 0 && entry < kStepLog) {
         stepLog[entry].a = L;
         stepLog[entry].b = u;
     }
 }
 
-void Compressor2::ApplyChannel(int channel, int row) {
-    LogStep({Step::kApplyChannel, static_cast<int8_t>(channel), row, 0, nullptr});
-    SmoothChannel(channel, row);
+void Compressor2::ChannelStepBoth() {
+    int entries[2];
+    for (int p = 0; p < 2; ++p) entries[p] = LogStep({Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr});
+    const int both[2] = {0, 1};
+    const auto [L, u] = SmoothChannels(both, 2, 0);
+    for (int entry : entries)
+        if (entry >= 0 && entry < kStepLog) {
+            stepLog[entry].a = L;
+            stepLog[entry].b = u;
+        }
 }
 
-std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
+void Compressor2::ApplyChannel(int channel, int row) {
+    LogStep({Step::kApplyChannel, static_cast<int8_t>(channel), row, 0, nullptr});
+    SmoothChannels(&channel, 1, row);
+}
+
+std::pair<int, int> Compressor2::SmoothChannel(int p, int row) { return SmoothChannels(&p, 1, row); }
+
+std::pair<int, int> Compressor2::SmoothChannels(const int* channels, int count, int row) {
     const Compressor2Settings& cs = settingsCopy;
     const float rate = sample_rate;
     int L = (static_cast<int>(rate * 0.001f * cs.lookahead + 0.5f) + 4) & ~7;
@@ -187,27 +197,39 @@ std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
         n >>= decimationShift;
     }
     n = std::min(n, static_cast<int>(kStride));
-    if (p < 0 || p > 1 || row < 0 || row >= kSlots) return {L, u};
+    count = std::clamp(count, 0, 2);
+    for (int j = 0; j < count; ++j)
+        if (channels[j] < 0 || channels[j] > 1) return {L, u};
+    if (count == 2 && channels[0] == channels[1]) count = 1;
+    if (count == 0 || row < 0 || row >= kSlots) return {L, u};
     const bool lookahead = !(cs.variant2 && !cs.switch7);
-    auto pass = [&](const float* source, float* destination) {
-        if (!source || !destination) return;
-        ChannelKernel(source, destination, p, u);
-        float* v = destination + p * kStride;
-        if (L > 0 && lookahead && n > 0) {
-            for (int i = 0; i + L < n; ++i) v[i] = std::min(v[i], v[i + L]);
-            const float last = v[n - 1];
-            for (int i = std::max(n - L, 0); i < n; ++i) v[i] = std::min(v[i], last);
+    // Each channel's pass reads and writes only that channel's rows: the two channels' moving
+    // averages run side by side, each lane the channel's own sum.
+    auto pass = [&](const float* source, float* destination, const int* ps, int k) {
+        if (!source || !destination || k == 0) return;
+        ChannelKernels(source, destination, ps, k, u);
+        for (int j = 0; j < k; ++j) {
+            float* v = destination + ps[j] * kStride;
+            if (L > 0 && lookahead && n > 0) {
+                for (int i = 0; i + L < n; ++i) v[i] = std::min(v[i], v[i + L]);
+                const float last = v[n - 1];
+                for (int i = std::max(n - L, 0); i < n; ++i) v[i] = std::min(v[i], last);
+            }
         }
     };
     const bool even = (row & 1) == 0;
-    if (even && linkedInUse[p] == 1) pass(linkSourceRows, linkedGainRows);
+    int linked[2];
+    int linkedCount = 0;
+    for (int j = 0; j < count; ++j)
+        if (even && linkedInUse[channels[j]] == 1) linked[linkedCount++] = channels[j];
+    pass(linkSourceRows, linkedGainRows, linked, linkedCount);
     float* destination = even ? bandGainRow[0] : abruptRows;
     if (row < WalkedSlots()) {
-        pass(gainRows[row], destination);
+        pass(gainRows[row], destination, channels, count);
     } else if (destination && n > 0) {
         // The band walk wrote no gains into this slot's row this block (what it holds is left
         // over from the buffer's last user): the slot asks for no reduction.
-        std::fill_n(destination + p * kStride, n, 1.0f);
+        for (int j = 0; j < count; ++j) std::fill_n(destination + channels[j] * kStride, n, 1.0f);
     }
     return {L, u};
 }

@@ -197,6 +197,9 @@ public:
     // BandJobB without the final stages: returns the bands whose final stage follows (in finals;
     // -1 when the channel or the settings are missing).
     int BandJobStage(int channel, uint8_t finalStage, int* finals);
+    // BandJobStage of k (1 or 2) channels cs, the two channels' steps of each band together
+    // (finals[j] and finalCounts[j] of channel cs[j]); false where BandJobStage returns -1.
+    bool BandJobStages(const int* cs, int k, uint8_t finalStage, int* const* finals, int* finalCounts);
     // BandJobB of both channels on this thread with the Compressor2 bands' loops of both given
     // together (walked side by side across the channels); the same results as one after the other.
     void BothChannelsBandJobs(uint8_t finalStage);

@@ -48,67 +48,96 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
 }
 
 int Multiband3::BandJobStage(int c, uint8_t finalStage, int* finals) {
-    if (c < 0 || c > 1 || !settings) return -1;
+    int count = 0;
+    int* f[1] = {finals};
+    return BandJobStages(&c, 1, finalStage, f, &count) ? count : -1;
+}
+
+// The stage of channels cs[0 .. k-1] (k 1 or 2, distinct). Of channel c and band b, the split
+// writes only the channel's scratch row and band b's channel-c row, reading the channel's
+// spectrum; the side scale and the level step (Compressor2::Synthesize) touch only band b's
+// channel-c rows and state; the links read and write only channel-c rows. So the two channels'
+// steps of one band may follow each other, and their level steps be made in one
+// SynthesizeBoth call: every row sees the operations it sees with one channel after the other.
+bool Multiband3::BandJobStages(const int* cs, int k, uint8_t finalStage, int* const* finals, int* finalCounts) {
+    k = std::clamp(k, 0, 2);
+    for (int j = 0; j < k; ++j)
+        if (cs[j] < 0 || cs[j] > 1) return false;
+    if (k == 2 && cs[0] == cs[1]) k = 1;
+    if (k == 0 || !settings) return false;
     const FftSpec* plan = fft_plan_of_order(fft_order);
     const int N = std::min(fft_size, static_cast<int>(kRow));
     const int H = half_size;
     const bool compressors = compressorType.load(std::memory_order_relaxed) == 1;
     const int count = std::clamp(bandCount, 0, static_cast<int>(kBands));
 
-    if (!externalBandSignals && inputSignal && inputSpectrum)
-        fft_forward(plan, inputSignal + c * kRow, inputSpectrum + c * kRow, nullptr);
+    for (int j = 0; j < k; ++j) {
+        finalCounts[j] = 0;
+        if (!externalBandSignals && inputSignal && inputSpectrum)
+            fft_forward(plan, inputSignal + cs[j] * kRow, inputSpectrum + cs[j] * kRow, nullptr);
+    }
 
     auto enabled = [&](int b) { return forceAllBands != 0 || bandEnabled[b] != 0; };
-    auto time_row = [&](int b) -> float* {
+    auto time_row = [&](int b, int c) -> float* {
         if (compressors) return compressorBands[b] ? bandSignal[b][c] : nullptr;
         Compressor2* band = compressor2Bands[b];
         return band && band->bandOutput ? band->bandOutput + c * kRow : nullptr;
     };
     const bool twoPass = twoPassBands != 0;
-    int finalCount = 0;
 
     // Pass 0: band signals and side chains.
     for (int b = 0; b < count; ++b) {
-        float* row = time_row(b);
-        if (!row) continue;
-        if (externalBandSignals) {
-            std::memcpy(row, externalBandSignals + (b * 2 + c) * kRow, sizeof(float) * static_cast<size_t>(N));
-        } else if (inputSpectrum && bandSpectrumScratch) {
-            const float* in = inputSpectrum + c * kRow;
-            float* bins = bandSpectrumScratch + c * kRow;
-            if (b == count - 1 && singlebandLink) {
-                std::memcpy(bins, in, sizeof(float) * static_cast<size_t>(2 * H + 2));
-            } else {
-                const float* w = bandWeights[b];
-                for (int k = 0; k <= H; ++k) {
-                    bins[2 * k] = in[2 * k] * w[k];
-                    bins[2 * k + 1] = in[2 * k + 1] * w[k];
+        int levels[2];
+        int levelCount = 0;
+        for (int j = 0; j < k; ++j) {
+            const int c = cs[j];
+            float* row = time_row(b, c);
+            if (!row) continue;
+            if (externalBandSignals) {
+                std::memcpy(row, externalBandSignals + (b * 2 + c) * kRow, sizeof(float) * static_cast<size_t>(N));
+            } else if (inputSpectrum && bandSpectrumScratch) {
+                const float* in = inputSpectrum + c * kRow;
+                float* bins = bandSpectrumScratch + c * kRow;
+                if (b == count - 1 && singlebandLink) {
+                    std::memcpy(bins, in, sizeof(float) * static_cast<size_t>(2 * H + 2));
+                } else {
+                    const float* w = bandWeights[b];
+                    for (int q = 0; q <= H; ++q) {
+                        bins[2 * q] = in[2 * q] * w[q];
+                        bins[2 * q + 1] = in[2 * q + 1] * w[q];
+                    }
                 }
+                fft_inverse(plan, bins, row, nullptr);
             }
-            fft_inverse(plan, bins, row, nullptr);
+            if (!enabled(b)) continue;
+            if (compressors) {
+                compressorBands[b]->ChannelStep(c);
+            } else {
+                if (midSideActive && c == 1 && sideOutputScale[b] != 1.0f) {
+                    const float inv = 1.0f / sideOutputScale[b];
+                    for (int q = 0; q < N; ++q) row[q] *= inv;
+                }
+                levels[levelCount++] = c;
+            }
         }
-        if (!enabled(b)) continue;
-        if (compressors) {
-            compressorBands[b]->ChannelStep(c);
-        } else {
+        if (levelCount > 0) {
             Compressor2* band = compressor2Bands[b];
-            if (midSideActive && c == 1 && sideOutputScale[b] != 1.0f) {
-                const float inv = 1.0f / sideOutputScale[b];
-                for (int k = 0; k < N; ++k) row[k] *= inv;
-            }
-            band->Synthesize(band->bandOutput, band->detectRowsA, c);
+            band->SynthesizeChannels(band->bandOutput, band->detectRowsA, levels, levelCount);
         }
         // With one pass the band's final stage follows its pass; a Compressor2 band's reads and
         // writes only its own rows, so those are made together after the loop.
-        if (!twoPass && finalStage) {
-            if (compressors || spectralBalance) BandFinalStage(c, b);
-            else finals[finalCount++] = b;
-        }
+        if (!twoPass && finalStage)
+            for (int j = 0; j < k; ++j) {
+                if (!time_row(b, cs[j]) || !enabled(b)) continue;
+                if (compressors || spectralBalance) BandFinalStage(cs[j], b);
+                else finals[j][finalCounts[j]++] = b;
+            }
     }
-    if (!twoPass) return finalCount;
+    if (!twoPass) return true;
 
     // Two passes: links of the detection levels, then the final stages.
-    if (!compressors) {
+    for (int j = 0; j < k && !compressors; ++j) {
+        const int c = cs[j];
         if (singlebandLink && count >= 2) {
             const int L = count - 1;
             Compressor2* whole = compressor2Bands[L];
@@ -152,26 +181,39 @@ int Multiband3::BandJobStage(int c, uint8_t finalStage, int* finals) {
         }
     }
     if (finalStage)
-        for (int b = 0; b < count; ++b)
-            if (enabled(b) && time_row(b)) finals[finalCount++] = b;
-    return finalCount;
+        for (int j = 0; j < k; ++j)
+            for (int b = 0; b < count; ++b)
+                if (enabled(b) && time_row(b, cs[j])) finals[j][finalCounts[j]++] = b;
+    return true;
 }
 
 void Multiband3::BothChannelsBandJobs(uint8_t finalStage) {
     int finals[2][kBands];
-    int counts[2];
-    for (int c = 0; c < 2; ++c) counts[c] = std::max(BandJobStage(c, finalStage, finals[c]), 0);
+    int counts[2] = {0, 0};
+    int* f[2] = {finals[0], finals[1]};
+    const int both[2] = {0, 1};
+    if (!BandJobStages(both, 2, finalStage, f, counts)) counts[0] = counts[1] = 0;
     // The Compressor2 bands' final stages: both channels' loops given together, then each
-    // channel's channel steps as BandFinalStages.
+    // channel's channel steps as BandFinalStages. A band's channel step and finish read and write
+    // only that band's channel rows (the channel step: its gain rows in, its smoothed gain rows
+    // out; the finish: its abrupt-change row and its output row): a band that both channels
+    // finish makes both channel steps in one call, then finishes channel 0 and channel 1.
     const int N = std::min(fft_size, static_cast<int>(kRow));
     const int* bands[2] = {finals[0], finals[1]};
     const float* factors[2] = {nullptr, nullptr};
     RunBandWalksOf(0, 2, bands, factors, counts, 0, N);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < counts[c]; ++i) {
+    for (int i = 0; i < std::max(counts[0], counts[1]); ++i) {
+        if (i < counts[0] && i < counts[1] && finals[0][i] == finals[1][i]) {
+            compressor2Bands[finals[0][i]]->ChannelStepBoth();
+            for (int c = 0; c < 2; ++c) FinishBand(c, finals[c][i]);
+            continue;
+        }
+        for (int c = 0; c < 2; ++c) {
+            if (i >= counts[c]) continue;
             compressor2Bands[finals[c][i]]->ChannelStep(c);
             FinishBand(c, finals[c][i]);
         }
+    }
 }
 
 // Both channels of a block of Compressor bands on this thread: BandJobB(c, finalStage) of both

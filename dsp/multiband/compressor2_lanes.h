@@ -1,0 +1,19 @@
+#pragma once
+// Row passes of Compressor2 that run independent rows (the two channels of a block) side by
+// side, each row in a lane of its own with the one row's operations in their order, so that every
+// row comes out as it would alone.
+
+namespace compressor2_lanes {
+
+// The clipped centred moving average of half-width u over n values: dst[i] is the mean of
+// src[lo .. hi], lo = max(0, i - u), hi = min(n - 1, i + u), from a running double sum that adds
+// src[i + u] before and takes src[i - u] off after element i (u < 1: a copy). rows (1 or 2)
+// rows, each its own sum; src and dst of a row do not overlap.
+void centred_means(const float* const* src, float* const* dst, int rows, int n, int u);
+
+// The quiet level's weighted sums of the level step for `rows` (1 or 2) rows of n values:
+// num[r] = sum of double(x[r][i]) x[r][i] w[i], den = sum of w[i], each added in element order
+// from 0.
+void weighted_power_sums(const float* const* x, const float* w, int rows, int n, double* num, double& den);
+
+}  // namespace compressor2_lanes
