@@ -3,7 +3,10 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "dsp/common/sse_lanes.h"
 
 namespace compressor2_lanes {
 namespace {
@@ -66,7 +69,91 @@ void Means(const float* const* src, float* const* dst, int n, int u) {
     }
 }
 
+// x[i] *= g for i < n.
+void scale(float* x, float g, int n) {
+    const __m128 k = _mm_set1_ps(g);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_mul_ps(_mm_loadu_ps(x + i), k));
+    for (; i < n; ++i) x[i] *= g;
+}
+
+// D[i] = |s[i] w[i] + T[i]| for i in [from, to).
+void add_rectify(const float* s, const float* w, const float* T, float* D, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i)), _mm_loadu_ps(T + i));
+        _mm_storeu_ps(D + i, sse_lanes::Abs(t));
+    }
+    for (; i < to; ++i) D[i] = std::fabs(s[i] * w[i] + T[i]);
+}
+
+// t = s[i] w[i] + T[i], tail[i] = t, D[i] = |t r[i]| for i in [from, to); T[i] (tail[hop + i])
+// is read before tail[i] is written.
+void add_keep_rectify(const float* s, const float* w, const float* T, const float* r, float* tail, float* D,
+                      int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i)), _mm_loadu_ps(T + i));
+        _mm_storeu_ps(tail + i, t);
+        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(t, _mm_loadu_ps(r + i))));
+    }
+    for (; i < to; ++i) {
+        const float t = s[i] * w[i] + T[i];
+        tail[i] = t;
+        D[i] = std::fabs(t * r[i]);
+    }
+}
+
+// tail[i] = s[i] w[i], D[i] = |s[i] r[i]| for i in [from, to).
+void scale_rectify(const float* s, const float* w, const float* r, float* tail, float* D, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 v = _mm_loadu_ps(s + i);
+        _mm_storeu_ps(tail + i, _mm_mul_ps(v, _mm_loadu_ps(w + i)));
+        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(v, _mm_loadu_ps(r + i))));
+    }
+    for (; i < to; ++i) {
+        const float v = s[i];
+        tail[i] = v * w[i];
+        D[i] = std::fabs(v * r[i]);
+    }
+}
+
+// t = s[i] w[i], tail[i] = t, D[i] = |t r[i]| for i in [from, to).
+void scale_keep_rectify(const float* s, const float* w, const float* r, float* tail, float* D, int from, int to) {
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 t = _mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i));
+        _mm_storeu_ps(tail + i, t);
+        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(t, _mm_loadu_ps(r + i))));
+    }
+    for (; i < to; ++i) {
+        const float t = s[i] * w[i];
+        tail[i] = t;
+        D[i] = std::fabs(t * r[i]);
+    }
+}
+
 }  // namespace
+
+void scale_row(float* x, float g, int n) { scale(x, g, n); }
+
+void overlap_rectify(const float* s, const float* W1, const float* W5, const float* W6, float* tail, float* D,
+                     int frame, int ov, int stride) {
+    const int hop = frame - ov;
+    // Element by element, four at a time: element i reads tail[hop + i] before any element
+    // writes it (tail[j] is written at element j, hop >= 0) and s[i] before D[i] (s may be D), so
+    // four elements read together and then written give what one after the other give.
+    if (!(ov > frame / 2)) {
+        add_rectify(s, W6, tail + hop, D, 0, ov);
+        scale_rectify(s, W6, W1, tail, D, ov, frame);
+    } else {
+        // Elements below min(max(hop, ov), stride - hop) add the tail.
+        const int added = std::clamp(std::min(std::max(hop, ov), stride - hop), 0, frame);
+        add_keep_rectify(s, W6, tail + hop, W5, tail, D, 0, added);
+        scale_keep_rectify(s, W6, W5, tail, D, added, frame);
+    }
+}
 
 void centred_means(const float* const* src, float* const* dst, int rows, int n, int u) {
     if (n <= 0 || rows <= 0) return;

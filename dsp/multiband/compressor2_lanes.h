@@ -16,4 +16,16 @@ void centred_means(const float* const* src, float* const* dst, int rows, int n, 
 // from 0.
 void weighted_power_sums(const float* const* x, const float* w, int rows, int n, double* num, double& den);
 
+// x[i] *= g for i < n.
+void scale_row(float* x, float g, int n);
+
+// The level step's overlap-add and rectification of a frame of `frame` values with overlap ov
+// (0 <= ov <= frame, hop = frame - ov) from the detector signal s (may be D) into D, the overlap
+// tail kept in tail (stride floats): at most half overlapped, D[i] = |s[i] W6[i] + tail[hop + i]|
+// below ov, and above it tail[i] = s[i] W6[i], D[i] = |s[i] W1[i]|; more than half overlapped,
+// t = s[i] W6[i] (+ tail[hop + i] for i < min(max(hop, ov), stride - hop)), tail[i] = t,
+// D[i] = |t W5[i]|.
+void overlap_rectify(const float* s, const float* W1, const float* W5, const float* W6, float* tail, float* D,
+                     int frame, int ov, int stride);
+
 }  // namespace compressor2_lanes

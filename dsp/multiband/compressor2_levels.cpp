@@ -6,13 +6,10 @@
 // sdp_speedup[0]. The detector weighting per bin is frequencyWeights (the analysis's row), the
 // element weights of the quiet level rmsWeightRow. Window rows: windowRows[0] (W1), [1] (W2),
 // [4] (W5), [5] (W6).
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "dsp/common/sse_lanes.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_lanes.h"
 #include "platform/fft.h"
@@ -20,71 +17,6 @@
 
 namespace {
 constexpr int kStride = Compressor2::kRow;
-
-// x[i] *= g for i < n.
-void scale_row(float* x, float g, int n) {
-    const __m128 k = _mm_set1_ps(g);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_mul_ps(_mm_loadu_ps(x + i), k));
-    for (; i < n; ++i) x[i] *= g;
-}
-
-// D[i] = |s[i] w[i] + T[i]| for i in [from, to).
-void overlap_rectify(const float* s, const float* w, const float* T, float* D, int from, int to) {
-    int i = from;
-    for (; i + 4 <= to; i += 4) {
-        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i)), _mm_loadu_ps(T + i));
-        _mm_storeu_ps(D + i, sse_lanes::Abs(t));
-    }
-    for (; i < to; ++i) D[i] = std::fabs(s[i] * w[i] + T[i]);
-}
-
-// t = s[i] w[i] + T[i], tail[i] = t, D[i] = |t r[i]| for i in [from, to); T[i] (tail[hop + i])
-// is read before tail[i] is written.
-void overlap_rectify_keep(const float* s, const float* w, const float* T, const float* r, float* tail, float* D,
-                          int from, int to) {
-    int i = from;
-    for (; i + 4 <= to; i += 4) {
-        const __m128 t = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i)), _mm_loadu_ps(T + i));
-        _mm_storeu_ps(tail + i, t);
-        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(t, _mm_loadu_ps(r + i))));
-    }
-    for (; i < to; ++i) {
-        const float t = s[i] * w[i] + T[i];
-        tail[i] = t;
-        D[i] = std::fabs(t * r[i]);
-    }
-}
-
-// tail[i] = s[i] w[i], D[i] = |s[i] r[i]| for i in [from, to).
-void scale_rectify(const float* s, const float* w, const float* r, float* tail, float* D, int from, int to) {
-    int i = from;
-    for (; i + 4 <= to; i += 4) {
-        const __m128 v = _mm_loadu_ps(s + i);
-        _mm_storeu_ps(tail + i, _mm_mul_ps(v, _mm_loadu_ps(w + i)));
-        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(v, _mm_loadu_ps(r + i))));
-    }
-    for (; i < to; ++i) {
-        const float v = s[i];
-        tail[i] = v * w[i];
-        D[i] = std::fabs(v * r[i]);
-    }
-}
-
-// t = s[i] w[i], tail[i] = t, D[i] = |t r[i]| for i in [from, to).
-void scale_keep_rectify(const float* s, const float* w, const float* r, float* tail, float* D, int from, int to) {
-    int i = from;
-    for (; i + 4 <= to; i += 4) {
-        const __m128 t = _mm_mul_ps(_mm_loadu_ps(s + i), _mm_loadu_ps(w + i));
-        _mm_storeu_ps(tail + i, t);
-        _mm_storeu_ps(D + i, sse_lanes::Abs(_mm_mul_ps(t, _mm_loadu_ps(r + i))));
-    }
-    for (; i < to; ++i) {
-        const float t = s[i] * w[i];
-        tail[i] = t;
-        D[i] = std::fabs(t * r[i]);
-    }
-}
 
 }  // namespace
 
@@ -198,10 +130,10 @@ int Compressor2::LevelRow(float* channels, float* levelRows, int channel) {
         }
         if (chainValue > 0.0f) LowCutTaper(D);
         fft_inverse_inplace(plan, D, fft_work);
-        scale_row(x, g, frame);
+        compressor2_lanes::scale_row(x, g, frame);
         s = D;
     } else {
-        scale_row(x, g, frame);
+        compressor2_lanes::scale_row(x, g, frame);
     }
 
     // 6. Overlap-add and rectification.
@@ -210,21 +142,7 @@ int Compressor2::LevelRow(float* channels, float* levelRows, int channel) {
     const float* W5 = windowRows[4] ? windowRows[4] : unitWeightRow;
     const float* W6 = windowRows[5] ? windowRows[5] : unitWeightRow;
     float* tail = overlapTail[ch];
-    // Element by element, four at a time: element i reads tail[hop + i] before any element
-    // writes it (tail[j] is written at element j, hop >= 0) and s[i] before D[i] (s is D when
-    // filtered), so four elements read together and then written give what one after the other
-    // give.
-    const bool half = ov > frame / 2;
-    if (!half) {
-        const float* T = tail + hop;
-        overlap_rectify(s, W6, T, D, 0, ov);
-        scale_rectify(s, W6, W1, tail, D, ov, frame);
-    } else {
-        const int nh = std::max(hop, ov);
-        const int added = std::clamp(std::min(nh, kStride - hop), 0, frame);
-        overlap_rectify_keep(s, W6, tail + hop, W5, tail, D, 0, added);
-        scale_keep_rectify(s, W6, W5, tail, D, added, frame);
-    }
+    compressor2_lanes::overlap_rectify(s, W1, W5, W6, tail, D, frame, ov, kStride);
 
     // 7. Ceiling with a carry of the excess.
     const float C = levelCeiling;
