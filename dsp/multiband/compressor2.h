@@ -69,6 +69,8 @@ public:
     // ChannelStep(0) and ChannelStep(1) in one call (the same rows bit for bit), the two
     // channels' moving averages side by side; logs both calls, channel 0 first.
     void ChannelStepBoth();
+    // ChannelStepBoth of count bands, their passes side by side.
+    static void ChannelStepsBoth(Compressor2* const* bands, int count);
     // Clipped centred moving average of half-width u over the curve length of the channel
     // (N >> decimationShift values) from source to destination (channel rows 4224 apart).
     void ChannelKernel(const float* source, float* destination, int channel, int u);
@@ -87,6 +89,19 @@ public:
     // SmoothChannel of count (1 or 2) channels: each channel's passes in their order, those of
     // the two channels side by side.
     std::pair<int, int> SmoothChannels(const int* channels, int count, int row);
+    // One moving-average pass of a channel's row: source to destination (n values, half-width
+    // u), then, with lookahead, the look-ahead minimum of lag `lag` over lookaheadN values.
+    struct SmoothPass {
+        const float* source;
+        float* destination;
+        int n, u, lag, lookaheadN;
+        bool lookahead;
+    };
+    static constexpr int kMostPasses = 4;  // of one SmoothChannels call
+    // The passes of SmoothChannels (into out, their number returned; a slot the walk left is
+    // filled with ones here) with the look-ahead lag and half-width; RunSmoothPasses makes them.
+    int SmoothPasses(const int* channels, int count, int row, SmoothPass* out, std::pair<int, int>& Lu);
+    static void RunSmoothPasses(const SmoothPass* passes, int count);
     // The band slots whose gain rows the band walk (RunBands) writes this block: slot 0 (the
     // stage's own band) alone in the symmetric mode, else the main, extra and top band slots.
     int WalkedSlots() const {

@@ -37,6 +37,31 @@ struct TwoRows {
     }
 };
 
+// Three or four rows in two registers, each pair's chain beside the other's (for three rows
+// the fourth lane repeats the third row's sum and is not stored).
+template <int R>
+struct FourRows {
+    struct V {
+        __m128d lo, hi;
+    };
+    static V Zero() { return {_mm_setzero_pd(), _mm_setzero_pd()}; }
+    static V Load(const float* const* s, int i) {
+        const float* s3 = s[R == 4 ? 3 : 2];
+        return {_mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(s[0] + i), _mm_load_ss(s[1] + i))),
+                _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(s[2] + i), _mm_load_ss(s3 + i)))};
+    }
+    static V Add(V a, V b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
+    static V Sub(V a, V b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
+    static void Mean(float* const* d, int i, V sum, double count) {
+        const __m128d c = _mm_set1_pd(count);
+        const __m128 lo = _mm_cvtpd_ps(_mm_div_pd(sum.lo, c)), hi = _mm_cvtpd_ps(_mm_div_pd(sum.hi, c));
+        _mm_store_ss(d[0] + i, lo);
+        _mm_store_ss(d[1] + i, _mm_shuffle_ps(lo, lo, 1));
+        _mm_store_ss(d[2] + i, hi);
+        if constexpr (R == 4) _mm_store_ss(d[3] + i, _mm_shuffle_ps(hi, hi, 1));
+    }
+};
+
 // The running sum's chain is the loop's cost (an addition and a subtraction per element, one
 // after the other); the window's clipped ends are split off, so that each stretch knows whether
 // it adds, takes off or both and by what count it divides, without a test or a min/max per
@@ -161,10 +186,14 @@ void centred_means(const float* const* src, float* const* dst, int rows, int n, 
         for (int r = 0; r < rows; ++r) std::memmove(dst[r], src[r], sizeof(float) * static_cast<size_t>(n));
         return;
     }
-    if (rows >= 2)
-        Means<TwoRows>(src, dst, n, u);
-    else
-        Means<OneRow>(src, dst, n, u);
+    for (int r = 0; r < rows; r += 4) {
+        switch (std::min(rows - r, 4)) {
+        case 1: Means<OneRow>(src + r, dst + r, n, u); break;
+        case 2: Means<TwoRows>(src + r, dst + r, n, u); break;
+        case 3: Means<FourRows<3>>(src + r, dst + r, n, u); break;
+        default: Means<FourRows<4>>(src + r, dst + r, n, u); break;
+        }
+    }
 }
 
 void weighted_power_sums(const float* const* x, const float* w, int rows, int n, double* num, double& den) {

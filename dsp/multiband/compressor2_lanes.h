@@ -7,8 +7,8 @@ namespace compressor2_lanes {
 
 // The clipped centred moving average of half-width u over n values: dst[i] is the mean of
 // src[lo .. hi], lo = max(0, i - u), hi = min(n - 1, i + u), from a running double sum that adds
-// src[i + u] before and takes src[i - u] off after element i (u < 1: a copy). rows (1 or 2)
-// rows, each its own sum; src and dst of a row do not overlap.
+// src[i + u] before and takes src[i - u] off after element i (u < 1: a copy). rows rows (up to
+// four side by side), each its own sum; no row's dst overlaps a src or another dst.
 void centred_means(const float* const* src, float* const* dst, int rows, int n, int u);
 
 // The quiet level's weighted sums of the level step for `rows` (1 or 2) rows of n values:

@@ -165,15 +165,35 @@ void Compressor2::ChannelStep(int p) {
 }
 
 void Compressor2::ChannelStepBoth() {
-    int entries[2];
-    for (int p = 0; p < 2; ++p) entries[p] = LogStep({Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr});
+    Compressor2* self = this;
+    ChannelStepsBoth(&self, 1);
+}
+
+// Each band's smoothing reads and writes only that band's rows (of one channel: its gain rows in,
+// its smoothed rows out), so the passes of several bands' two channels are made side by side, up
+// to four of the same length and half-width in one loop, each lane its own row's sum.
+void Compressor2::ChannelStepsBoth(Compressor2* const* bands, int count) {
+    constexpr int kMostBands = 16;
+    SmoothPass passes[kMostBands * kMostPasses];
+    int made = 0;
     const int both[2] = {0, 1};
-    const auto [L, u] = SmoothChannels(both, 2, 0);
-    for (int entry : entries)
-        if (entry >= 0 && entry < kStepLog) {
-            stepLog[entry].a = L;
-            stepLog[entry].b = u;
+    for (int b = 0; b < count; b += kMostBands) {
+        made = 0;
+        for (int k = b; k < std::min(count, b + kMostBands); ++k) {
+            Compressor2* band = bands[k];
+            int entries[2];
+            for (int p = 0; p < 2; ++p)
+                entries[p] = band->LogStep({Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr});
+            std::pair<int, int> Lu;
+            made += band->SmoothPasses(both, 2, 0, passes + made, Lu);
+            for (int entry : entries)
+                if (entry >= 0 && entry < kStepLog) {
+                    band->stepLog[entry].a = Lu.first;
+                    band->stepLog[entry].b = Lu.second;
+                }
         }
+        RunSmoothPasses(passes, made);
+    }
 }
 
 void Compressor2::ApplyChannel(int channel, int row) {
@@ -184,6 +204,13 @@ void Compressor2::ApplyChannel(int channel, int row) {
 std::pair<int, int> Compressor2::SmoothChannel(int p, int row) { return SmoothChannels(&p, 1, row); }
 
 std::pair<int, int> Compressor2::SmoothChannels(const int* channels, int count, int row) {
+    SmoothPass passes[kMostPasses];
+    std::pair<int, int> Lu;
+    RunSmoothPasses(passes, SmoothPasses(channels, count, row, passes, Lu));
+    return Lu;
+}
+
+int Compressor2::SmoothPasses(const int* channels, int count, int row, SmoothPass* out, std::pair<int, int>& Lu) {
     const Compressor2Settings& cs = settingsCopy;
     const float rate = sample_rate;
     int L = (static_cast<int>(rate * 0.001f * cs.lookahead + 0.5f) + 4) & ~7;
@@ -197,41 +224,59 @@ std::pair<int, int> Compressor2::SmoothChannels(const int* channels, int count, 
         n >>= decimationShift;
     }
     n = std::min(n, static_cast<int>(kStride));
+    Lu = {L, u};
     count = std::clamp(count, 0, 2);
     for (int j = 0; j < count; ++j)
-        if (channels[j] < 0 || channels[j] > 1) return {L, u};
+        if (channels[j] < 0 || channels[j] > 1) return 0;
     if (count == 2 && channels[0] == channels[1]) count = 1;
-    if (count == 0 || row < 0 || row >= kSlots) return {L, u};
-    const bool lookahead = !(cs.variant2 && !cs.switch7);
-    // Each channel's pass reads and writes only that channel's rows: the two channels' moving
-    // averages run side by side, each lane the channel's own sum.
-    auto pass = [&](const float* source, float* destination, const int* ps, int k) {
-        if (!source || !destination || k == 0) return;
-        ChannelKernels(source, destination, ps, k, u);
-        for (int j = 0; j < k; ++j) {
-            float* v = destination + ps[j] * kStride;
-            if (L > 0 && lookahead && n > 0) {
-                for (int i = 0; i + L < n; ++i) v[i] = std::min(v[i], v[i + L]);
-                const float last = v[n - 1];
-                for (int i = std::max(n - L, 0); i < n; ++i) v[i] = std::min(v[i], last);
-            }
-        }
+    if (count == 0 || row < 0 || row >= kSlots) return 0;
+    const bool lookahead = L > 0 && !(cs.variant2 && !cs.switch7) && n > 0;
+    const int kernelN = std::min(fft_size >> decimationShift, static_cast<int>(kStride));
+    int made = 0;
+    // A channel's passes: the linked rows (when in use), then the gain row of the slot. They read
+    // and write different rows, so the passes of both channels may run in any order.
+    auto pass = [&](const float* source, float* destination, int p) {
+        if (!source || !destination) return;
+        out[made++] = {source + p * kStride, destination + p * kStride, kernelN, u, L, n, lookahead};
     };
     const bool even = (row & 1) == 0;
-    int linked[2];
-    int linkedCount = 0;
     for (int j = 0; j < count; ++j)
-        if (even && linkedInUse[channels[j]] == 1) linked[linkedCount++] = channels[j];
-    pass(linkSourceRows, linkedGainRows, linked, linkedCount);
+        if (even && linkedInUse[channels[j]] == 1) pass(linkSourceRows, linkedGainRows, channels[j]);
     float* destination = even ? bandGainRow[0] : abruptRows;
     if (row < WalkedSlots()) {
-        pass(gainRows[row], destination, channels, count);
+        for (int j = 0; j < count; ++j) pass(gainRows[row], destination, channels[j]);
     } else if (destination && n > 0) {
         // The band walk wrote no gains into this slot's row this block (what it holds is left
         // over from the buffer's last user): the slot asks for no reduction.
         for (int j = 0; j < count; ++j) std::fill_n(destination + channels[j] * kStride, n, 1.0f);
     }
-    return {L, u};
+    return made;
+}
+
+void Compressor2::RunSmoothPasses(const SmoothPass* passes, int count) {
+    // The moving averages, up to four of one length and half-width side by side.
+    for (int i = 0; i < count;) {
+        int k = 1;
+        while (k < 4 && i + k < count && passes[i + k].n == passes[i].n && passes[i + k].u == passes[i].u) ++k;
+        const float* src[4];
+        float* dst[4];
+        for (int j = 0; j < k; ++j) {
+            src[j] = passes[i + j].source;
+            dst[j] = passes[i + j].destination;
+        }
+        compressor2_lanes::centred_means(src, dst, k, passes[i].n, passes[i].u);
+        i += k;
+    }
+    // The look-ahead minimum of each row.
+    for (int i = 0; i < count; ++i) {
+        const SmoothPass& p = passes[i];
+        if (!p.lookahead) continue;
+        float* v = p.destination;
+        const int n = p.lookaheadN, L = p.lag;
+        for (int j = 0; j + L < n; ++j) v[j] = std::min(v[j], v[j + L]);
+        const float last = v[n - 1];
+        for (int j = std::max(n - L, 0); j < n; ++j) v[j] = std::min(v[j], last);
+    }
 }
 
 void Compressor2::FoldBins(float* row, int count) {

@@ -196,24 +196,26 @@ void Multiband3::BothChannelsBandJobs(uint8_t finalStage) {
     // The Compressor2 bands' final stages: both channels' loops given together, then each
     // channel's channel steps as BandFinalStages. A band's channel step and finish read and write
     // only that band's channel rows (the channel step: its gain rows in, its smoothed gain rows
-    // out; the finish: its abrupt-change row and its output row): a band that both channels
-    // finish makes both channel steps in one call, then finishes channel 0 and channel 1.
+    // out; the finish: its abrupt-change row and its output row): when both channels finish the
+    // same bands, the channel steps of all of them are made in one call, side by side, then each
+    // band's channels are finished.
     const int N = std::min(fft_size, static_cast<int>(kRow));
     const int* bands[2] = {finals[0], finals[1]};
     const float* factors[2] = {nullptr, nullptr};
     RunBandWalksOf(0, 2, bands, factors, counts, 0, N);
-    for (int i = 0; i < std::max(counts[0], counts[1]); ++i) {
-        if (i < counts[0] && i < counts[1] && finals[0][i] == finals[1][i]) {
-            compressor2Bands[finals[0][i]]->ChannelStepBoth();
+    if (counts[0] == counts[1] && std::equal(finals[0], finals[0] + counts[0], finals[1])) {
+        Compressor2* steps[kBands];
+        for (int i = 0; i < counts[0]; ++i) steps[i] = compressor2Bands[finals[0][i]];
+        Compressor2::ChannelStepsBoth(steps, counts[0]);
+        for (int i = 0; i < counts[0]; ++i)
             for (int c = 0; c < 2; ++c) FinishBand(c, finals[c][i]);
-            continue;
-        }
-        for (int c = 0; c < 2; ++c) {
-            if (i >= counts[c]) continue;
+        return;
+    }
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < counts[c]; ++i) {
             compressor2Bands[finals[c][i]]->ChannelStep(c);
             FinishBand(c, finals[c][i]);
         }
-    }
 }
 
 // Both channels of a block of Compressor bands on this thread: BandJobB(c, finalStage) of both

@@ -140,36 +140,37 @@ std::vector<int> half_widths(int n) {
     return u;
 }
 
-// Each row of the moving average alone and side by side with another row (each in either lane)
-// is the old loop's row bit for bit; a NaN makes the rest of its row's sums NaN and must stay in
-// its lane.
+// Each row of the moving average alone and side by side with others (one to four rows, each row
+// in every lane in turn) is the old loop's row bit for bit; a NaN makes the rest of its row's sums
+// NaN and must stay in its lane.
 TEST(Compressor2Lanes, MovingAverageOfEachRowIsTheRowAloneBitForBit) {
     for (int n : lengths()) {
         for (int u : half_widths(n)) {
             SCOPED_TRACE(testing::Message() << "n " << n << " u " << u);
             const uint32_t seed = uint32_t(n * 7919 + u);
-            const std::vector<float> a = random_row(seed, n), b = random_row(seed + 1, n, n / 3);
-            std::vector<float> wantA(static_cast<size_t>(n)), wantB(static_cast<size_t>(n));
-            old_moving_average(a.data(), wantA.data(), n, u);
-            old_moving_average(b.data(), wantB.data(), n, u);
-
-            std::vector<float> one(size_t(n) + 1, 7.0f);
-            const float* src1[1] = {a.data()};
-            float* dst1[1] = {one.data()};
-            compressor2_lanes::centred_means(src1, dst1, 1, n, u);
-            expect_same_bits(wantA.data(), one.data(), n, "one row");
-            EXPECT_EQ(one[size_t(n)], 7.0f) << "written past the row";
-
-            for (int swap = 0; swap < 2; ++swap) {
-                std::vector<float> x(size_t(n) + 1, 7.0f), y(size_t(n) + 1, 7.0f);
-                const float* src[2] = {swap ? b.data() : a.data(), swap ? a.data() : b.data()};
-                float* dst[2] = {x.data(), y.data()};
-                compressor2_lanes::centred_means(src, dst, 2, n, u);
-                expect_same_bits(swap ? wantB.data() : wantA.data(), x.data(), n, "first lane");
-                expect_same_bits(swap ? wantA.data() : wantB.data(), y.data(), n, "second lane");
-                EXPECT_EQ(x[size_t(n)], 7.0f);
-                EXPECT_EQ(y[size_t(n)], 7.0f);
+            std::vector<float> in[4], want[4];
+            for (int r = 0; r < 4; ++r) {
+                in[r] = random_row(seed + uint32_t(r), n, r == 1 ? n / 3 : -1);
+                want[r].assign(size_t(n), 0.0f);
+                old_moving_average(in[r].data(), want[r].data(), n, u);
             }
+            for (int rows = 1; rows <= 4; ++rows)
+                for (int turn = 0; turn < rows; ++turn) {
+                    SCOPED_TRACE(testing::Message() << rows << " rows, turn " << turn);
+                    std::vector<float> out[4];
+                    const float* src[4];
+                    float* dst[4];
+                    for (int l = 0; l < rows; ++l) {
+                        out[l].assign(size_t(n) + 1, 7.0f);
+                        src[l] = in[(l + turn) % rows].data();
+                        dst[l] = out[l].data();
+                    }
+                    compressor2_lanes::centred_means(src, dst, rows, n, u);
+                    for (int l = 0; l < rows; ++l) {
+                        expect_same_bits(want[(l + turn) % rows].data(), out[l].data(), n, "lane");
+                        EXPECT_EQ(out[l][size_t(n)], 7.0f) << "written past the row in lane " << l;
+                    }
+                }
         }
     }
 }
@@ -290,11 +291,12 @@ void expect_same_rows(const float* a, const float* b, int n, const char* what) {
     for (int c = 0; c < 2; ++c) expect_same_floats(a + c * kRow, b + c * kRow, size_t(n), what);
 }
 
-// Two copies of a band: one makes each step of channel 0, then of channel 1; the other makes the
-// two channels' level steps in one SynthesizeBoth call and their smoothing in one ChannelStepBoth
-// call. Block after block, every row they write and every per-channel value they keep are the
-// same bits, with the quiet speed-up on and off, folded and not, short and long frames and a
-// narrow smoothing window.
+// Two copies of three bands (the third with another smoothing width): one makes each band's steps
+// of channel 0, then of channel 1; the other makes each band's two level steps in one
+// SynthesizeBoth call and the smoothing of all three bands' channels in one ChannelStepsBoth
+// call (the first two bands' four rows side by side, the third's two). Block after block, every
+// row they write and every per-channel value they keep are the same bits, with the quiet speed-up
+// on and off, folded and not, short and long frames and a narrow smoothing window.
 TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
     const StepCase cases[] = {
         {"short frames, quiet speed-up", 128, 96, 7, true, false, 0.0f},
@@ -303,53 +305,72 @@ TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
         {"long frames, folded", 4096, 2048, 12, true, true, 0.0f},
         {"a narrow smoothing window", 256, 192, 8, true, false, 2000.0f},
     };
+    constexpr int kBands = 3;
     for (const StepCase& k : cases) {
         SCOPED_TRACE(k.name);
-        auto turn = make_band(k), both = make_band(k);
+        std::unique_ptr<Band> turn[kBands], both[kBands];
+        for (int b = 0; b < kBands; ++b) {
+            StepCase own = k;
+            if (b == 2) own.smoothing = 4000.0f;
+            turn[b] = make_band(own);
+            both[b] = make_band(own);
+        }
         for (int block = 0; block < 3; ++block) {
             SCOPED_TRACE(testing::Message() << "block " << block);
-            std::vector<float> x = random_row(uint32_t(900 + block), 2 * kRow);
-            for (float& v : x) v = std::isfinite(v) ? std::clamp(v, -30000.0f, 30000.0f) : 0.0f;
-            std::vector<float> y = x;
-            Compressor2* A = turn->comp.get();
-            Compressor2* B = both->comp.get();
-            A->Analyze(&turn->work, &turn->context);
-            B->Analyze(&both->work, &both->context);
-            ASSERT_TRUE(A->scratchReady && B->scratchReady);
-            A->Synthesize(x.data(), A->detectRowsA, 0);
-            A->Synthesize(x.data(), A->detectRowsA, 1);
-            B->SynthesizeBoth(y.data(), B->detectRowsA);
-            ASSERT_EQ(A->decimationShift, B->decimationShift);
-            ASSERT_EQ(A->decimated != 0, k.fold);
-            const int points = k.frame >> A->decimationShift;
-            expect_same_floats(x.data(), y.data(), x.size(), "channel rows");
-            expect_same_rows(A->detectRowsA, B->detectRowsA, k.frame, "level rows");
-            expect_same_rows(&A->overlapTail[0][0], &B->overlapTail[0][0], k.frame, "overlap tails");
-            expect_same_floats(&A->channelReleaseSpeed[0][0], &B->channelReleaseSpeed[0][0],
-                               sizeof(A->channelReleaseSpeed) / sizeof(float), "release speed-ups");
-            expect_same_floats(&A->committedEnvelope[0][0], &B->committedEnvelope[0][0],
-                               sizeof(A->committedEnvelope) / sizeof(float), "committed envelopes");
+            std::vector<float> x[kBands], y[kBands];
+            Compressor2* A[kBands];
+            Compressor2* B[kBands];
+            for (int b = 0; b < kBands; ++b) {
+                x[b] = random_row(uint32_t(900 + 10 * block + b), 2 * kRow);
+                for (float& v : x[b]) v = std::isfinite(v) ? std::clamp(v, -30000.0f, 30000.0f) : 0.0f;
+                y[b] = x[b];
+                A[b] = turn[b]->comp.get();
+                B[b] = both[b]->comp.get();
+                A[b]->Analyze(&turn[b]->work, &turn[b]->context);
+                B[b]->Analyze(&both[b]->work, &both[b]->context);
+                ASSERT_TRUE(A[b]->scratchReady && B[b]->scratchReady);
+                ASSERT_EQ(A[b]->decimated != 0, k.fold);
+            }
             for (int c = 0; c < 2; ++c)
-                EXPECT_EQ(bits(A->maxQuietSinceRead[c].load()), bits(B->maxQuietSinceRead[c].load())) << c;
-            // The band walk of each, then the smoothing.
-            for (int c = 0; c < 2; ++c) {
-                A->RunBands(A->detectRowsA, A->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
-                B->RunBands(B->detectRowsA, B->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
+                for (int b = 0; b < kBands; ++b) A[b]->Synthesize(x[b].data(), A[b]->detectRowsA, c);
+            for (int b = 0; b < kBands; ++b) B[b]->SynthesizeBoth(y[b].data(), B[b]->detectRowsA);
+            for (int b = 0; b < kBands; ++b) {
+                SCOPED_TRACE(testing::Message() << "band " << b);
+                expect_same_floats(x[b].data(), y[b].data(), x[b].size(), "channel rows");
+                expect_same_rows(A[b]->detectRowsA, B[b]->detectRowsA, k.frame, "level rows");
+                expect_same_rows(&A[b]->overlapTail[0][0], &B[b]->overlapTail[0][0], k.frame, "overlap tails");
+                expect_same_floats(&A[b]->channelReleaseSpeed[0][0], &B[b]->channelReleaseSpeed[0][0],
+                                   sizeof(A[b]->channelReleaseSpeed) / sizeof(float), "release speed-ups");
+                expect_same_floats(&A[b]->committedEnvelope[0][0], &B[b]->committedEnvelope[0][0],
+                                   sizeof(A[b]->committedEnvelope) / sizeof(float), "committed envelopes");
+                for (int c = 0; c < 2; ++c)
+                    EXPECT_EQ(bits(A[b]->maxQuietSinceRead[c].load()), bits(B[b]->maxQuietSinceRead[c].load()));
+                // The band walk of each, then the smoothing.
+                for (int c = 0; c < 2; ++c) {
+                    A[b]->RunBands(A[b]->detectRowsA, A[b]->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
+                    B[b]->RunBands(B[b]->detectRowsA, B[b]->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
+                }
+                expect_same_rows(A[b]->gainRows[0], B[b]->gainRows[0], k.frame >> A[b]->decimationShift, "gain rows");
             }
-            expect_same_rows(A->gainRows[0], B->gainRows[0], points, "gain rows");
-            A->ChannelStep(0);
-            A->ChannelStep(1);
-            B->ChannelStepBoth();
-            expect_same_rows(&A->bandGainRow[0][0], &B->bandGainRow[0][0], points, "smoothed gain rows");
-            ASSERT_EQ(A->stepLogCount, B->stepLogCount);
-            for (int i = 0; i < std::min<int>(A->stepLogCount, Compressor2::kStepLog); ++i) {
-                EXPECT_EQ(A->stepLog[i].step, B->stepLog[i].step) << i;
-                EXPECT_EQ(A->stepLog[i].channel, B->stepLog[i].channel) << i;
-                EXPECT_EQ(A->stepLog[i].a, B->stepLog[i].a) << i;
-                EXPECT_EQ(A->stepLog[i].b, B->stepLog[i].b) << i;
+            for (int c = 0; c < 2; ++c)
+                for (int b = 0; b < kBands; ++b) A[b]->ChannelStep(c);
+            Compressor2::ChannelStepsBoth(B, kBands);
+            for (int b = 0; b < kBands; ++b) {
+                SCOPED_TRACE(testing::Message() << "band " << b);
+                expect_same_rows(&A[b]->bandGainRow[0][0], &B[b]->bandGainRow[0][0], k.frame >> A[b]->decimationShift,
+                                 "smoothed gain rows");
+                ASSERT_EQ(A[b]->stepLogCount, B[b]->stepLogCount);
+                for (int i = 0; i < std::min<int>(A[b]->stepLogCount, Compressor2::kStepLog); ++i) {
+                    EXPECT_EQ(A[b]->stepLog[i].step, B[b]->stepLog[i].step) << i;
+                    EXPECT_EQ(A[b]->stepLog[i].channel, B[b]->stepLog[i].channel) << i;
+                    EXPECT_EQ(A[b]->stepLog[i].a, B[b]->stepLog[i].a) << i;
+                    EXPECT_EQ(A[b]->stepLog[i].b, B[b]->stepLog[i].b) << i;
+                }
+                A[b]->ReleaseScratch();
+                B[b]->ReleaseScratch();
             }
-            A->ReleaseScratch();
-            B->ReleaseScratch();
+            // The third band's smoothing differs from the others', so the passes were grouped.
+            EXPECT_NE(A[2]->stepLog[A[2]->stepLogCount - 2].b, A[0]->stepLog[A[0]->stepLogCount - 2].b);
         }
     }
 }
