@@ -69,6 +69,9 @@ public:
     // ChannelStep(0) and ChannelStep(1) in one call (the same rows bit for bit), the two
     // channels' moving averages side by side; logs both calls, channel 0 first.
     void ChannelStepBoth();
+    // ChannelStep(c) then, when second, ApplyChannel(c, 1) of each channel c of channels (count
+    // 1 or 2, in that order; logged so), their passes side by side.
+    void ChannelSteps(const int* channels, int count, bool second);
     // ChannelStepBoth of count bands, their passes side by side.
     static void ChannelStepsBoth(Compressor2* const* bands, int count);
     // Clipped centred moving average of half-width u over the curve length of the channel

@@ -96,12 +96,15 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
             gathered += m;
         }
         band_loop::RunForSettings(*this, runs, gathered);
+        // A channel's merge, blend and tail and its smoothing read and write only that channel's
+        // rows and values: the tails come first, then the smoothing passes of both channels
+        // (and of the second level rows) side by side, logged in the channel order.
+        int channelOrder[2] = {0, 1};
         for (int j = 0; j < n; ++j) {
-            const int c = fromLast ? n - 1 - j : j;
-            if (walked[j]) CompleteBands(detectRowsA, c, 0, frames);
-            ChannelStep(c);
-            if (cs.variant1) ApplyChannel(c, 1);
+            channelOrder[j] = fromLast ? n - 1 - j : j;
+            if (walked[j]) CompleteBands(detectRowsA, channelOrder[j], 0, frames);
         }
+        ChannelSteps(channelOrder, n, cs.variant1 != 0);
 
         // Level rows.
         LevelStep(bandGainRow[0], n, 1, 0);
@@ -162,6 +165,26 @@ void Compressor2::ChannelStep(int p) {
         stepLog[entry].a = L;
         stepLog[entry].b = u;
     }
+}
+
+void Compressor2::ChannelSteps(const int* channels, int count, bool second) {
+    SmoothPass passes[4 * kMostPasses];
+    int made = 0;
+    for (int j = 0; j < std::clamp(count, 0, 2); ++j) {
+        const int c = channels[j];
+        const int entry = LogStep({Step::kChannelStep, static_cast<int8_t>(c), 0, 0, nullptr});
+        std::pair<int, int> Lu;
+        made += SmoothPasses(&c, 1, 0, passes + made, Lu);
+        if (entry >= 0 && entry < kStepLog) {
+            stepLog[entry].a = Lu.first;
+            stepLog[entry].b = Lu.second;
+        }
+        if (second) {
+            LogStep({Step::kApplyChannel, static_cast<int8_t>(c), 1, 0, nullptr});
+            made += SmoothPasses(&c, 1, 1, passes + made, Lu);
+        }
+    }
+    RunSmoothPasses(passes, made);
 }
 
 void Compressor2::ChannelStepBoth() {

@@ -291,12 +291,15 @@ void expect_same_rows(const float* a, const float* b, int n, const char* what) {
     for (int c = 0; c < 2; ++c) expect_same_floats(a + c * kRow, b + c * kRow, size_t(n), what);
 }
 
-// Two copies of three bands (the third with another smoothing width): one makes each band's steps
-// of channel 0, then of channel 1; the other makes each band's two level steps in one
-// SynthesizeBoth call and the smoothing of all three bands' channels in one ChannelStepsBoth
-// call (the first two bands' four rows side by side, the third's two). Block after block, every
-// row they write and every per-channel value they keep are the same bits, with the quiet speed-up
-// on and off, folded and not, short and long frames and a narrow smoothing window.
+// Three copies of four bands (the third with another smoothing width). The first makes each
+// band's steps of channel 0, then of channel 1, and the second level rows of channel 1, then 0.
+// The second makes each band's two level steps in one SynthesizeBoth call and the smoothing of all
+// four bands' channels in one ChannelStepsBoth call: the first two bands' four rows side by side,
+// then the third's two and the fourth's two, whose half-widths differ. The third smooths each
+// band's rows of channel 1, then 0, both levels, in one ChannelSteps call, as the block step does.
+// Block after block, every row they write and every per-channel value they keep are the same bits,
+// with the quiet speed-up on and off, folded and not, short and long frames and a narrow smoothing
+// window.
 TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
     const StepCase cases[] = {
         {"short frames, quiet speed-up", 128, 96, 7, true, false, 0.0f},
@@ -305,35 +308,40 @@ TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
         {"long frames, folded", 4096, 2048, 12, true, true, 0.0f},
         {"a narrow smoothing window", 256, 192, 8, true, false, 2000.0f},
     };
-    constexpr int kBands = 3;
+    constexpr int kBands = 4;
     for (const StepCase& k : cases) {
         SCOPED_TRACE(k.name);
-        std::unique_ptr<Band> turn[kBands], both[kBands];
+        std::unique_ptr<Band> turn[kBands], both[kBands], steps[kBands];
         for (int b = 0; b < kBands; ++b) {
             StepCase own = k;
             if (b == 2) own.smoothing = 4000.0f;
             turn[b] = make_band(own);
             both[b] = make_band(own);
+            steps[b] = make_band(own);
         }
         for (int block = 0; block < 3; ++block) {
             SCOPED_TRACE(testing::Message() << "block " << block);
-            std::vector<float> x[kBands], y[kBands];
+            std::vector<float> x[kBands], y[kBands], z[kBands];
             Compressor2* A[kBands];
             Compressor2* B[kBands];
+            Compressor2* C[kBands];
             for (int b = 0; b < kBands; ++b) {
                 x[b] = random_row(uint32_t(900 + 10 * block + b), 2 * kRow);
                 for (float& v : x[b]) v = std::isfinite(v) ? std::clamp(v, -30000.0f, 30000.0f) : 0.0f;
-                y[b] = x[b];
+                y[b] = z[b] = x[b];
                 A[b] = turn[b]->comp.get();
                 B[b] = both[b]->comp.get();
+                C[b] = steps[b]->comp.get();
                 A[b]->Analyze(&turn[b]->work, &turn[b]->context);
                 B[b]->Analyze(&both[b]->work, &both[b]->context);
-                ASSERT_TRUE(A[b]->scratchReady && B[b]->scratchReady);
+                C[b]->Analyze(&steps[b]->work, &steps[b]->context);
+                ASSERT_TRUE(A[b]->scratchReady && B[b]->scratchReady && C[b]->scratchReady);
                 ASSERT_EQ(A[b]->decimated != 0, k.fold);
             }
             for (int c = 0; c < 2; ++c)
                 for (int b = 0; b < kBands; ++b) A[b]->Synthesize(x[b].data(), A[b]->detectRowsA, c);
             for (int b = 0; b < kBands; ++b) B[b]->SynthesizeBoth(y[b].data(), B[b]->detectRowsA);
+            for (int b = 0; b < kBands; ++b) C[b]->SynthesizeBoth(z[b].data(), C[b]->detectRowsA);
             for (int b = 0; b < kBands; ++b) {
                 SCOPED_TRACE(testing::Message() << "band " << b);
                 expect_same_floats(x[b].data(), y[b].data(), x[b].size(), "channel rows");
@@ -349,16 +357,28 @@ TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
                 for (int c = 0; c < 2; ++c) {
                     A[b]->RunBands(A[b]->detectRowsA, A[b]->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
                     B[b]->RunBands(B[b]->detectRowsA, B[b]->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
+                    C[b]->RunBands(C[b]->detectRowsA, C[b]->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
                 }
                 expect_same_rows(A[b]->gainRows[0], B[b]->gainRows[0], k.frame >> A[b]->decimationShift, "gain rows");
             }
             for (int c = 0; c < 2; ++c)
                 for (int b = 0; b < kBands; ++b) A[b]->ChannelStep(c);
             Compressor2::ChannelStepsBoth(B, kBands);
+            const int reversed[2] = {1, 0};
+            for (int b = 0; b < kBands; ++b) {
+                for (int c : reversed) {
+                    A[b]->ApplyChannel(c, 1);
+                    B[b]->ApplyChannel(c, 1);
+                }
+                C[b]->ChannelSteps(reversed, 2, true);
+            }
             for (int b = 0; b < kBands; ++b) {
                 SCOPED_TRACE(testing::Message() << "band " << b);
-                expect_same_rows(&A[b]->bandGainRow[0][0], &B[b]->bandGainRow[0][0], k.frame >> A[b]->decimationShift,
-                                 "smoothed gain rows");
+                const int points = k.frame >> A[b]->decimationShift;
+                expect_same_rows(&A[b]->bandGainRow[0][0], &B[b]->bandGainRow[0][0], points, "smoothed gain rows");
+                expect_same_rows(&A[b]->bandGainRow[0][0], &C[b]->bandGainRow[0][0], points, "smoothed gain rows");
+                expect_same_rows(A[b]->abruptRows, B[b]->abruptRows, points, "second level rows");
+                expect_same_rows(A[b]->abruptRows, C[b]->abruptRows, points, "second level rows");
                 ASSERT_EQ(A[b]->stepLogCount, B[b]->stepLogCount);
                 for (int i = 0; i < std::min<int>(A[b]->stepLogCount, Compressor2::kStepLog); ++i) {
                     EXPECT_EQ(A[b]->stepLog[i].step, B[b]->stepLog[i].step) << i;
@@ -368,9 +388,10 @@ TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
                 }
                 A[b]->ReleaseScratch();
                 B[b]->ReleaseScratch();
+                C[b]->ReleaseScratch();
             }
-            // The third band's smoothing differs from the others', so the passes were grouped.
-            EXPECT_NE(A[2]->stepLog[A[2]->stepLogCount - 2].b, A[0]->stepLog[A[0]->stepLogCount - 2].b);
+            // The third band's half-width differs from the others'.
+            EXPECT_NE(A[2]->stepLog[A[2]->stepLogCount - 4].b, A[3]->stepLog[A[3]->stepLogCount - 4].b);
         }
     }
 }
