@@ -69,7 +69,11 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
         // Band-loop input of every channel.
         bool fromLast = *ob != 0;
         *ob = fromLast ? 0 : 1;
-        for (int j = 0; j < n; ++j) Synthesize(channels, detectRowsA, fromLast ? n - 1 - j : j);
+        // The two channels' level steps in one call (each channel's rows alone; the quiet level's
+        // sums side by side).
+        int levelOrder[2] = {0, 1};
+        for (int j = 0; j < n; ++j) levelOrder[j] = fromLast ? n - 1 - j : j;
+        SynthesizeChannels(channels, detectRowsA, levelOrder, n);
 
         // Side level from the mid level.
         const float g = cs.speedupValues[0];
