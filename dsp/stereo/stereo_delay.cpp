@@ -199,7 +199,10 @@ void StereoDelay::Process(const ScratchRecord* work, const ChainContext* context
     const __m128 low2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
     const __m128 contrast = _mm_setr_ps(s.contrastSum, s.contrastDiff, 0.0f, 0.0f);
     const __m128 depth2 = _mm_setr_ps(1.0f, 1.0f, depth, depth), f1v = _mm_set1_ps(f1);
-    const auto step = [&](int k) {
+    // Settings read once: the gain curve's stores could otherwise alias them.
+    const float keepV = 1.0f - s.method1Release, speedUp = s.speedUp, volumeEffect = s.volumeEffect;
+    for (int k = 0; k < n; ++k) {
+        if (k == h) save();
         const float X = ms[k] * ms[k], Y = xs[k] * xs[k];
         const __m128 XY = _mm_setr_ps(X, Y, X, Y), XY0 = _mm_setr_ps(X, Y, X, 0.0f);
         // em = em (1 - r) + max(X - em (1 - r), 0) a, and so on: Lm, Ls with keepL, q with 1 - hd.
@@ -217,7 +220,7 @@ void StereoDelay::Process(const ScratchRecord* work, const ChainContext* context
         const __m128 ratio = _mm_div_ps(num, den);
         u = u * (1.0f - ad) + std::max(lane<2>(ratio) - 1.0f, 0.0f);
         const __m128 cmcs = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), Min(ratio, one)), one), contrast);
-        v = std::max(std::min({lane<0>(cmcs), lane<1>(cmcs), 1.0f}), v * (1.0f - s.method1Release));
+        v = std::max(std::min({lane<0>(cmcs), lane<1>(cmcs), 1.0f}), v * keepV);
         // sqrt of es, Es, em, Em; then (1 ses + 1) / (sem + f1), (1 sEs + 1) / (sEm + f1) and the same
         // with depth ses and depth sEs in one division.
         const __m128 root = _mm_sqrt_ps(_mm_shuffle_ps(F1, F1, _MM_SHUFFLE(2, 0, 3, 1)));
@@ -226,21 +229,18 @@ void StereoDelay::Process(const ScratchRecord* work, const ChainContext* context
         const __m128 vu = Min(q4, _mm_shuffle_ps(q4, q4, _MM_SHUFFLE(3, 3, 1, 1)));
         const float V = lane<0>(vu), U = lane<2>(vu);
         const float c = U >= thr && U > 0.0f ? thr / U : 1.0f;
-        const float act = s.speedUp * u;
+        const float act = speedUp * u;
         const int i = act <= 19.0f ? std::clamp(int((act + 1.0f) * 10.0f + 0.5f), 0, 200) : 200;
         const float T1 = steps[0][i], T2 = steps[1][i], T3 = steps[2][i];
         const float oc = std::min(o * T1, 1.0f);
         o = oc - std::max(oc - c, 0.0f) * T2;
         b = std::min(b * (1.0f - T3) + std::min(V * floorRatio, 24.0f) * T3, 3.0f);
         t = std::clamp(t * (1.0f - T3) + ((thr - V) * range + 1.0f) * T3, kLow, 1.0f);
-        mod = (std::min(v, 1.0f) - 1.0f) * s.volumeEffect + 1.0f;
+        mod = (std::min(v, 1.0f) - 1.0f) * volumeEffect + 1.0f;
         const float g = o * t * depth * 0.5f * mod;
         gain[k] = b <= 2.0f ? g * std::max(b - 1.0f, kLow) : g;
-    };
-    const int first = std::min(h, n);
-    for (int k = 0; k < first; ++k) step(k);
-    save();
-    for (int k = first; k < n; ++k) step(k);
+    }
+    if (h >= n) save();
     const float es = lane<1>(F1), em = lane<0>(F1);
     const float width = std::max(b > 2.0f ? 1.0f : b - 1.0f, kLow) * o * t;
     const float side = (std::sqrt(es) + 1.0f) / (1.0f + std::sqrt(em));
