@@ -347,6 +347,10 @@ TEST(BandStepLanes, EveryCallIsTheFormWithFreshWindowSumsBitForBit) {
                     std::vector<float> G2 = G, row(kGeneratorRowFloats, -1.0f), row2 = row;
                     std::copy(bg.begin(), bg.end(), lanes->bin_arrays_b[d]);
                     std::copy(bg.begin(), bg.end(), plain->bin_arrays_b[d]);
+                    // Gains the step leaves (the last where the window is wider than the row) as
+                    // they were: the same in both.
+                    std::fill(lanes->bin_arrays_a[d], lanes->bin_arrays_a[d] + 1056, 0.5f);
+                    std::fill(plain->bin_arrays_a[d], plain->bin_arrays_a[d] + 1056, 0.5f);
                     int top = -7, top2 = -7;
                     lanes->BandStep(X.data(), G.data(), a, lanes->bin_arrays_a[d], lanes->bin_arrays_b[d], cs.floor,
                                     0.9f, row.data(), d, &top);
