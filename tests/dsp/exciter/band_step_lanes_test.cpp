@@ -21,6 +21,7 @@
 
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/exciter/generator_settings.h"
+#include "support/same_bits.h"
 
 namespace {
 
@@ -251,20 +252,8 @@ void band_step_as_it_was(HighInYourFace& self, const float* X, float* G, int a, 
     }
 }
 
-uint32_t bits_of(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-// The first of count floats whose bits differ, or -1. A NaN's sign and payload depend on which
-// operand of a two-NaN operation the compiler puts first, which it may swap in commutative
-// operations: NaN is compared as NaN.
-int first_mismatch(const float* x, const float* y, int count) {
-    for (int i = 0; i < count; ++i)
-        if (bits_of(x[i]) != bits_of(y[i]) && !(std::isnan(x[i]) && std::isnan(y[i]))) return i;
-    return -1;
-}
+using testbits::Bits;
+using testbits::FirstDifference;
 
 struct StepCase {
     const char* name;
@@ -356,16 +345,16 @@ TEST(BandStepLanes, EveryCallIsTheFormWithFreshWindowSumsBitForBit) {
                                     0.9f, row.data(), d, &top);
                     band_step_as_it_was(*plain, X.data(), G2.data(), a, plain->bin_arrays_a[d],
                                         plain->bin_arrays_b[d], cs.floor, 0.9f, row2.data(), d, &top2);
-                    ASSERT_EQ(first_mismatch(G.data(), G2.data(), 2 * a + 2), -1) << "generated bins";
-                    ASSERT_EQ(first_mismatch(lanes->bin_arrays_a[d], plain->bin_arrays_a[d], a + 1), -1) << "bin gains";
-                    ASSERT_EQ(first_mismatch(row.data(), row2.data(), a), -1) << "hole map";
-                    ASSERT_EQ(first_mismatch(lanes->generated_mags[d], plain->generated_mags[d], a + 1), -1);
-                    ASSERT_EQ(first_mismatch(lanes->hole_gains[d], plain->hole_gains[d], a), -1) << "hole gains";
-                    ASSERT_EQ(first_mismatch(lanes->level_curve[d], plain->level_curve[d], a + 1), -1);
-                    ASSERT_EQ(first_mismatch(lanes->spread_curve[d], plain->spread_curve[d], a + 1), -1);
+                    ASSERT_EQ(FirstDifference(G.data(), G2.data(), 2 * a + 2), -1) << "generated bins";
+                    ASSERT_EQ(FirstDifference(lanes->bin_arrays_a[d], plain->bin_arrays_a[d], a + 1), -1) << "bin gains";
+                    ASSERT_EQ(FirstDifference(row.data(), row2.data(), a), -1) << "hole map";
+                    ASSERT_EQ(FirstDifference(lanes->generated_mags[d], plain->generated_mags[d], a + 1), -1);
+                    ASSERT_EQ(FirstDifference(lanes->hole_gains[d], plain->hole_gains[d], a), -1) << "hole gains";
+                    ASSERT_EQ(FirstDifference(lanes->level_curve[d], plain->level_curve[d], a + 1), -1);
+                    ASSERT_EQ(FirstDifference(lanes->spread_curve[d], plain->spread_curve[d], a + 1), -1);
                     ASSERT_EQ(top, top2);
-                    ASSERT_EQ(bits_of(lanes->carry->top_state_f[d]), bits_of(plain->carry->top_state_f[d]));
-                    ASSERT_EQ(bits_of(lanes->slice_top[d]), bits_of(plain->slice_top[d]));
+                    ASSERT_EQ(Bits(lanes->carry->top_state_f[d]), Bits(plain->carry->top_state_f[d]));
+                    ASSERT_EQ(Bits(lanes->slice_top[d]), Bits(plain->slice_top[d]));
                 }
             }
         }

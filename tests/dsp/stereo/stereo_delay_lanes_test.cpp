@@ -22,6 +22,7 @@
 #include "dsp/stereo/stereo_delay.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/same_bits.h"
 
 namespace {
 
@@ -265,20 +266,7 @@ void per_sample_process(StereoDelay& self, const ScratchRecord* work, const Chai
     }
 }
 
-uint32_t bits(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-// The first float of a and b (count of them) whose bits differ, or -1. A NaN's sign and payload
-// depend on which operand of a two-NaN operation the compiler puts first, which it may swap in
-// commutative operations: NaN is compared as NaN.
-int first_difference(const float* a, const float* b, int count) {
-    for (int i = 0; i < count; ++i)
-        if (bits(a[i]) != bits(b[i]) && !(std::isnan(a[i]) && std::isnan(b[i]))) return i;
-    return -1;
-}
+using testbits::FirstDifference;
 
 struct Case {
     const char* name;
@@ -358,13 +346,13 @@ TEST(StereoDelayLanes, EveryFrameIsThePerSampleFormBitForBit) {
             rig.pool->Reset();
             lanes->Process(&rig.scratch, &rig.context, rows.data());
             for (int c = 0; c < 2; ++c)
-                ASSERT_EQ(first_difference(rows.data() + c * kRow, expected.data() + c * kRow, n), -1) << "channel " << c;
-            ASSERT_EQ(first_difference(lanes->followers, plain->followers, 15), -1);
-            ASSERT_EQ(first_difference(lanes->gains, plain->gains, 3), -1);
-            ASSERT_EQ(first_difference(lanes->sideA, plain->sideA, StereoDelay::kSideFloats), -1);
-            ASSERT_EQ(first_difference(lanes->sideB, plain->sideB, StereoDelay::kSideFloats), -1);
-            ASSERT_EQ(first_difference(lanes->frame, plain->frame, StereoDelay::kFrameFloats), -1);
-            ASSERT_EQ(first_difference(lanes->delayLine, plain->delayLine, StereoDelay::kDelayFloats), -1);
+                ASSERT_EQ(FirstDifference(rows.data() + c * kRow, expected.data() + c * kRow, n), -1) << "channel " << c;
+            ASSERT_EQ(FirstDifference(lanes->followers, plain->followers, 15), -1);
+            ASSERT_EQ(FirstDifference(lanes->gains, plain->gains, 3), -1);
+            ASSERT_EQ(FirstDifference(lanes->sideA, plain->sideA, StereoDelay::kSideFloats), -1);
+            ASSERT_EQ(FirstDifference(lanes->sideB, plain->sideB, StereoDelay::kSideFloats), -1);
+            ASSERT_EQ(FirstDifference(lanes->frame, plain->frame, StereoDelay::kFrameFloats), -1);
+            ASSERT_EQ(FirstDifference(lanes->delayLine, plain->delayLine, StereoDelay::kDelayFloats), -1);
             ASSERT_EQ(lanes->positions[0], plain->positions[0]);
             ASSERT_EQ(lanes->lastLookAhead, plain->lastLookAhead);
         }
