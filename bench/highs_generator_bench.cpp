@@ -1,7 +1,7 @@
 // The highs generator (HighInYourFace) on stereo pink-ish noise at 48 kHz, one block per call with a
 // hop of half the frame: the highs forms (bands, one wide band, bands at four times the rate) and
 // the hole filler, at the frame orders that take the whole-block path (10) and the 1,024-point
-// frames (11). The counter "hop_share" is the time per call over the hop; the label "out=" hashes
+// frames (11), and the hole filler at the main chain's 4,096-point blocks (12). The counter "hop_share" is the time per call over the hop; the label "out=" hashes
 // the outputs of the first 48 blocks (the same blocks in every run), so that two builds show
 // whether they compute the same bits (ORLAVEX_BENCH_OUTPUTS keeps them for
 // bench/tools/output_difference.py).
@@ -112,6 +112,7 @@ void BM_HighsGenerator(benchmark::State& state) {
 BENCHMARK(BM_HighsGenerator)
     ->ArgNames({"form", "order"})
     ->ArgsProduct({{0, 1, 2, 3}, {10, 11}})
+    ->Args({3, 12})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "dsp/common/sse_lanes.h"
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/exciter/magnitude_lists.h"
 
@@ -25,6 +26,67 @@ const std::array<float, 33> kSpreadTaps = [] {
 inline void scale_bin(float* G, int j, float g) {
     G[2 * j] *= g;
     G[2 * j + 1] *= g;
+}
+
+// Pw[j] = 1 + the sum of in over the window of w bins that ends at j (bins from 0 on where the
+// window would reach below 0), added from its first bin on; Mw[j] = std::max of 1 and the window's
+// bins in the same order; for j = 0 .. a - 1. Windows that lie wholly in the row go four side by
+// side, one a lane, each with its own additions in their order.
+void input_windows(const float* in, int a, int w, float* Pw, float* Mw) {
+    const auto one_window = [&](int j) {
+        float sp = 0.0f, mx = 1.0f;
+        for (int i = std::max(0, j + 1 - w); i <= j; ++i) {
+            sp += in[i];
+            mx = std::max(mx, in[i]);
+        }
+        Pw[j] = 1.0f + sp;
+        Mw[j] = mx;
+    };
+    int j = 0;
+    for (; j < a && j < w - 1; ++j) one_window(j);
+    for (; j + 4 <= a; j += 4) {
+        __m128 sp = _mm_setzero_ps(), mx = _mm_set1_ps(1.0f);
+        for (const float* x = in + j + 1 - w; x <= in + j; ++x) {
+            const __m128 v = _mm_loadu_ps(x);
+            sp = _mm_add_ps(sp, v);
+            mx = sse_lanes::Max(mx, v);
+        }
+        _mm_storeu_ps(Pw + j, _mm_add_ps(_mm_set1_ps(1.0f), sp));
+        _mm_storeu_ps(Mw + j, mx);
+    }
+    for (; j < a; ++j) one_window(j);
+}
+
+// hole[j] for j = 0 .. a - 1: with r = U / in[j] where in[j] > 0 (else not a number) and
+// u = max(gen[j] + 1 - in[j], 0) / (gen[j] + 1), u max(r - 1, 0) where r <= 2, else u; four
+// bins at a time, each lane with the bin's operations.
+void hole_gains_of(const float* in, const float* gen, float U, int a, float* hole) {
+    using sse_lanes::Max;
+    using sse_lanes::Select;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f), Uv = _mm_set1_ps(U);
+    const __m128 nan = _mm_set1_ps(NAN);
+    int j = 0;
+    for (; j + 4 <= a; j += 4) {
+        const __m128 x = _mm_loadu_ps(in + j), g1 = _mm_add_ps(_mm_loadu_ps(gen + j), one);
+        const __m128 r = Select(_mm_cmpgt_ps(x, zero), _mm_div_ps(Uv, x), nan);
+        const __m128 u = _mm_div_ps(Max(_mm_sub_ps(g1, x), zero), g1);
+        _mm_storeu_ps(hole + j, Select(_mm_cmple_ps(r, two), _mm_mul_ps(u, Max(_mm_sub_ps(r, one), zero)), u));
+    }
+    for (; j < a; ++j) {
+        const float r = in[j] > 0.0f ? U / in[j] : NAN;
+        const float u = std::max(gen[j] + 1.0f - in[j], 0.0f) / (gen[j] + 1.0f);
+        hole[j] = r <= 2.0f ? u * std::max(r - 1.0f, 0.0f) : u;
+    }
+}
+
+// p[j] = std::max(b[j], c[j]), or c[j] where b[j] is not a number, for j = 0 .. count - 1.
+void first_of_largest_pairs(const float* b, const float* c, int count, float* p) {
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m128 x = _mm_loadu_ps(b + j), y = _mm_loadu_ps(c + j);
+        _mm_storeu_ps(p + j, sse_lanes::Select(_mm_cmpunord_ps(x, x), y, sse_lanes::Max(x, y)));
+    }
+    for (; j < count; ++j) p[j] = std::isnan(b[j]) ? c[j] : std::max(b[j], c[j]);
 }
 
 }  // namespace
@@ -82,23 +144,40 @@ void HighInYourFace::BandStep(const float* X, float* G, int a, float* A, const f
     // window of w bins predicts. A floor level below 0 can make the bound negative: the gains are
     // held at 0.
     if (a >= 1) {
-        float P = 1.0f, Q = 1.0f, Mx = 1.0f, Mg = 1.0f, D = 1.0f;
+        float Q = 1.0f, Mg = 1.0f, D = 1.0f;
         const int h = w / 2;
+        // The input's window sums and maxima do not depend on the gains: they are taken first, off
+        // the gains' chain. The window's products A[i] ref[i] are kept in y as the gains change.
+        alignas(16) float Pw[kSliceBins], Mw[kSliceBins], y[kSliceBins];
+        input_windows(in, a, w, Pw, Mw);
         for (int j = 0; j < a; ++j) {
+            const float P = j > 0 ? Pw[j - 1] : 1.0f, Mx = j > 0 ? Mw[j - 1] : 1.0f;
             const float bound = std::min(std::max({2.0f * in[j], Mx, Mg}), L);
             A[j] = std::clamp((bound + 1.0f) / (gen[j] + 1.0f), 0.0f, 1.0f);
+            const float yj = A[j] * ref[j];
+            y[j] = yj;
             D = std::max(std::min(D, Q), P);
-            if (j >= h) A[j - h] *= std::min(D / Q, 1.0f);
-            P = Q = Mx = Mg = 1.0f;
-            float sp = 0.0f, sq = 0.0f;
-            for (int i = std::max(0, j + 1 - w); i <= j; ++i) {
-                sp += in[i];
-                const float y = A[i] * ref[i];
-                sq += y;
-                Mg = std::max(Mg, y);
-                Mx = std::max(Mx, in[i]);
+            if (j >= h) {
+                // A factor of exactly 1 leaves A[j - h] and its product as they are (x 1 is exact):
+                // the branch keeps the window's sum off the factor's division.
+                const float f = std::min(D / Q, 1.0f);
+                if (f != 1.0f) {
+                    A[j - h] *= f;
+                    y[j - h] = A[j - h] * ref[j - h];
+                }
             }
-            P = 1.0f + sp;
+            // The window's products in order, y[j] last.
+            Mg = 1.0f;
+            float sq = 0.0f;
+            for (int i = std::max(0, j + 1 - w); i < j; ++i) {
+                sq += y[i];
+                Mg = std::max(Mg, y[i]);
+            }
+            if (w >= 1) {
+                const float last = h == 0 ? y[j] : yj;  // h = 0: the factor above may have changed it
+                sq += last;
+                Mg = std::max(Mg, last);
+            }
             Q = 1.0f + sq;
         }
         if (a > h)
@@ -190,32 +269,50 @@ void HighInYourFace::BandStep(const float* X, float* G, int a, float* A, const f
 
     // 8. Hole gains, with a peak hold that halves from bin to bin in both directions.
     if (a >= 1) {
-        for (int j = 0; j < a; ++j) {
-            const float r = in[j] > 0.0f ? U / in[j] : NAN;
-            const float u = std::max(gen[j] + 1.0f - in[j], 0.0f) / (gen[j] + 1.0f);
-            hole[j] = r <= 2.0f ? u * std::max(r - 1.0f, 0.0f) : u;
-        }
+        hole_gains_of(in, gen, U, a, hole);
         if (a > 1) {
+            // std::max({0.5 v, hole[j], hole[j + 1]}) as std::max(0.5 v, p) with p the pair's
+            // std::max that passes over a first element that is not a number: the same value
+            // (the first of the largest, those that are not numbers passed over), with one
+            // maximum on the chain. The pairs take the values each step reads.
+            alignas(16) float pair[kSliceBins + 4];
+            first_of_largest_pairs(hole, hole + 1, a - 1, pair);
             float v = 0.0f;
             for (int j = 0; j <= a - 2; ++j) {
-                v = std::max({0.5f * v, hole[j], hole[j + 1]});
+                v = std::max(0.5f * v, pair[j]);
                 hole[j] = v;
             }
+            first_of_largest_pairs(hole + 1, hole, a - 1, pair + 1);
             for (int j = a - 1; j >= 1; --j) {
-                v = std::max({0.5f * v, hole[j], hole[j - 1]});
+                v = std::max(0.5f * v, pair[j]);
                 hole[j] = v;
             }
         }
     }
 
     // 9. No more than the input holds around half the frequency.
-    for (int j = 0; j < a; ++j) {
-        const int lo = std::max(j / 2, 1) - 1, hi = std::min(j / 2 + 1, a - 1);
-        float O = 1.0f;
-        for (int i = lo; i <= hi; ++i) O = std::max(O, in[i]);
-        const float pg = std::min(O / (gen[j] + 1.0f), hole[j]);
-        gen[j] *= pg;
-        scale_bin(G, j, pg);
+    {
+        alignas(16) float O[kSliceBins + 4];
+        for (int j = 0; j < a; ++j) {
+            const int lo = std::max(j / 2, 1) - 1, hi = std::min(j / 2 + 1, a - 1);
+            float o = 1.0f;
+            for (int i = lo; i <= hi; ++i) o = std::max(o, in[i]);
+            O[j] = o;
+        }
+        int j = 0;
+        for (; j + 4 <= a; j += 4) {
+            const __m128 g = _mm_loadu_ps(gen + j);
+            const __m128 pg =
+                sse_lanes::Min(_mm_div_ps(_mm_load_ps(O + j), _mm_add_ps(g, _mm_set1_ps(1.0f))), _mm_loadu_ps(hole + j));
+            _mm_storeu_ps(gen + j, _mm_mul_ps(g, pg));
+            _mm_storeu_ps(G + 2 * j, _mm_mul_ps(_mm_loadu_ps(G + 2 * j), _mm_unpacklo_ps(pg, pg)));
+            _mm_storeu_ps(G + 2 * j + 4, _mm_mul_ps(_mm_loadu_ps(G + 2 * j + 4), _mm_unpackhi_ps(pg, pg)));
+        }
+        for (; j < a; ++j) {
+            const float pg = std::min(O[j] / (gen[j] + 1.0f), hole[j]);
+            gen[j] *= pg;
+            scale_bin(G, j, pg);
+        }
     }
 
     // 10. Hole map.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "dsp/common/chain_context.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/kernels/chain_windows.h"
@@ -15,6 +17,11 @@ namespace {
 constexpr int kRow = StereoDelay::kFrameFloats;
 constexpr int kMask = StereoDelay::kDelayFloats - 1;
 constexpr float kRunaway = 1.0e7f;
+
+template <int i>
+[[gnu::always_inline]] inline float lane(__m128 x) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(x, x, _MM_SHUFFLE(i, i, i, i)));
+}
 
 // The high-pass ramp and the high shelf on one channel row, in the frequency domain.
 void filter_row(float* x, const FftSpec* plan, void* work, int size, float rate, const StereoDelaySettings& s) {
@@ -127,33 +134,43 @@ void StereoDelay::Process(const ScratchRecord* work, const ChainContext* context
     const float range = 1.0f / std::max(top - thr, 0.1f);
     const float kLow = s.replaceSide ? 1.0f : 0.0f;
     const float hd = s.release, hf = s.relativeRelease, lr = s.attack, ad = s.peakDrop;
-    float em = followers[0], es = followers[1], Em = followers[2], Es = followers[3], Lm = followers[4],
-          Ls = followers[5], q = followers[6], u = followers[7], Pm = followers[8], Ps = followers[9],
-          v = followers[10], o = followers[11], b = followers[12], t = followers[13], mod = followers[14];
+    // The follower states in lanes, each lane one scalar recurrence's operations in its order:
+    // F1 = em, es, Em, Es; F2 = Lm, Ls, q (and a lane held at 0); F3 = Pm, Ps (two lanes unused).
+    __m128 F1 = _mm_setr_ps(followers[0], followers[1], followers[2], followers[3]);
+    __m128 F2 = _mm_setr_ps(followers[4], followers[5], followers[6], 0.0f);
+    __m128 F3 = _mm_setr_ps(followers[8], followers[9], 0.0f, 0.0f);
+    float u = followers[7], v = followers[10], o = followers[11], b = followers[12], t = followers[13],
+          mod = followers[14];
     const auto save = [&] {
-        const float st[15] = {em, es, Em, Es, Lm, Ls, q, u, Pm, Ps, v, o, b, t, mod};
+        alignas(16) float f1[4], f2[4], f3[4];
+        _mm_store_ps(f1, F1);
+        _mm_store_ps(f2, F2);
+        _mm_store_ps(f3, F3);
+        const float st[15] = {f1[0], f1[1], f1[2], f1[3], f2[0], f2[1], f2[2], u, f3[0], f3[1], v, o, b, t, mod};
         std::copy(st, st + 15, followers);
     };
     const bool half = context->halfOverlap != 0;
     const int lo = std::min(h, O), hi = std::max(h, O);
     float* gain = B;
-    for (int k = 0; k < n; ++k) {
-        if (k == h) save();
-        float m, x2;
-        if (!half) {
-            if (k < lo) {
-                m = sum[k] * w->analysis[k] + sideA[k];
-                x2 = dif[k] * w->analysis[k] + sideB[k];
-            } else if (k < hi) {
-                m = sum[k];
-                x2 = dif[k];
-            } else {
-                sideA[k - hi] = sum[k] * w->analysis[k];
-                sideB[k - hi] = dif[k] * w->analysis[k];
-                m = sum[k] * w->inverse[k];
-                x2 = dif[k] * w->inverse[k];
-            }
-        } else {
+    // The windowed sum and difference the followers take, off their chain: the sum in place (it is
+    // not read again), the difference beside the gain curve.
+    float* ms = sum;
+    float* xs = B + kRow;
+    if (!half) {
+        for (int k = 0; k < lo; ++k) {
+            ms[k] = sum[k] * w->analysis[k] + sideA[k];
+            xs[k] = dif[k] * w->analysis[k] + sideB[k];
+        }
+        for (int k = lo; k < hi; ++k) xs[k] = dif[k];
+        for (int k = hi; k < n; ++k) {
+            sideA[k - hi] = sum[k] * w->analysis[k];
+            sideB[k - hi] = dif[k] * w->analysis[k];
+            ms[k] = sum[k] * w->inverse[k];
+            xs[k] = dif[k] * w->inverse[k];
+        }
+    } else {
+        // sideA[h + k] is read before step h + k writes it.
+        for (int k = 0; k < n; ++k) {
             float am = sum[k] * w->analysis[k], ax = dif[k] * w->analysis[k];
             if (k < hi && h + k < n) {
                 am += sideA[h + k];
@@ -161,46 +178,70 @@ void StereoDelay::Process(const ScratchRecord* work, const ChainContext* context
             }
             sideA[k] = am;
             sideB[k] = ax;
-            m = am * w->tail_h[k];
-            x2 = ax * w->tail_h[k];
+            ms[k] = am * w->tail_h[k];
+            xs[k] = ax * w->tail_h[k];
         }
-        // Where the frame window is near zero the undone window can blow a filtered sample up:
-        // runaway values are held at a level far above full scale.
-        m = std::clamp(m, -kRunaway, kRunaway);
-        x2 = std::clamp(x2, -kRunaway, kRunaway);
-        const float X = m * m, Y = x2 * x2;
-        em = em * (1.0f - r) + std::max(X - em * (1.0f - r), 0.0f) * a;
-        es = es * (1.0f - r) + std::max(Y - es * (1.0f - r), 0.0f) * a;
-        Em = Em * rs + std::max(X - Em * rs, 0.0f) * as;
-        Es = Es * rs + std::max(Y - Es * rs, 0.0f) * as;
-        const float prevLm = Lm, prevLs = Ls;
-        const float keepL = 1.0f - hd * hf;
-        Lm = Lm * keepL + std::max(X - Lm * keepL, 0.0f) * lr;
-        Ls = Ls * keepL + std::max(Y - Ls * keepL, 0.0f) * lr;
-        const float qn = std::max(X - (1.0f - hd) * q, 0.0f) * lr + (1.0f - hd) * q;
-        u = u * (1.0f - ad) + std::max((qn + 1.0f) / (q + 1.0f) - 1.0f, 0.0f);
-        q = qn;
-        Pm = std::max(std::max(Pm * (1.0f - hd), Lm * 0.5f) + std::max(Lm - prevLm, 0.0f), 1e-9f);
-        Ps = std::max(std::max(Ps * (1.0f - hd), Ls * 0.5f) + std::max(Ls - prevLs, 0.0f), 1e-9f);
-        const float cm = (2.0f * std::min(Pm / std::max(Lm, 0.1f), 1.0f) - 1.0f) * s.contrastSum;
-        const float cs = (2.0f * std::min(Ps / std::max(Ls, 0.1f), 1.0f) - 1.0f) * s.contrastDiff;
-        v = std::max(std::min({cm, cs, 1.0f}), v * (1.0f - s.method1Release));
-        const float ses = std::sqrt(es), sEs = std::sqrt(Es), sem = std::sqrt(em), sEm = std::sqrt(Em);
-        const float V = std::min((ses + 1.0f) / (sem + f1), (sEs + 1.0f) / (sEm + f1));
-        const float U = std::min((depth * ses + 1.0f) / (sem + f1), (depth * sEs + 1.0f) / (sEm + f1));
+    }
+    // Where the frame window is near zero the undone window can blow a filtered sample up:
+    // runaway values are held at a level far above full scale.
+    for (int k = 0; k < n; ++k) {
+        ms[k] = std::clamp(ms[k], -kRunaway, kRunaway);
+        xs[k] = std::clamp(xs[k], -kRunaway, kRunaway);
+    }
+    using sse_lanes::Max;
+    using sse_lanes::Min;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 keep1 = _mm_setr_ps(1.0f - r, 1.0f - r, rs, rs), take1 = _mm_setr_ps(a, a, as, as);
+    const float keepL = 1.0f - hd * hf;
+    const __m128 keep2 = _mm_setr_ps(keepL, keepL, 1.0f - hd, 0.0f), take2 = _mm_setr_ps(lr, lr, lr, 0.0f);
+    const __m128 hold3 = _mm_set1_ps(1.0f - hd), half3 = _mm_set1_ps(0.5f), least3 = _mm_set1_ps(1e-9f);
+    const __m128 tenth = _mm_set1_ps(0.1f);
+    const __m128 low2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    const __m128 contrast = _mm_setr_ps(s.contrastSum, s.contrastDiff, 0.0f, 0.0f);
+    const __m128 depth2 = _mm_setr_ps(1.0f, 1.0f, depth, depth), f1v = _mm_set1_ps(f1);
+    // Settings read once: the gain curve's stores could otherwise alias them.
+    const float keepV = 1.0f - s.method1Release, speedUp = s.speedUp, volumeEffect = s.volumeEffect;
+    for (int k = 0; k < n; ++k) {
+        if (k == h) save();
+        const float X = ms[k] * ms[k], Y = xs[k] * xs[k];
+        const __m128 XY = _mm_setr_ps(X, Y, X, Y), XY0 = _mm_setr_ps(X, Y, X, 0.0f);
+        // em = em (1 - r) + max(X - em (1 - r), 0) a, and so on: Lm, Ls with keepL, q with 1 - hd.
+        const __m128 p1 = _mm_mul_ps(F1, keep1);
+        F1 = _mm_add_ps(p1, _mm_mul_ps(Max(_mm_sub_ps(XY, p1), zero), take1));
+        const __m128 prev2 = F2;
+        const __m128 p2 = _mm_mul_ps(F2, keep2);
+        F2 = _mm_add_ps(p2, _mm_mul_ps(Max(_mm_sub_ps(XY0, p2), zero), take2));
+        // Pm = max(max(Pm (1 - hd), Lm 0.5) + max(Lm - prevLm, 0), 1e-9), Ps the same on Ls.
+        F3 = Max(_mm_add_ps(Max(_mm_mul_ps(F3, hold3), _mm_mul_ps(F2, half3)), Max(_mm_sub_ps(F2, prev2), zero)),
+                 least3);
+        // One division for Pm / max(Lm, 0.1), Ps / max(Ls, 0.1) and (qn + 1) / (q + 1).
+        const __m128 num = sse_lanes::Select(low2, F3, _mm_add_ps(F2, one));
+        const __m128 den = sse_lanes::Select(low2, Max(F2, tenth), _mm_add_ps(prev2, one));
+        const __m128 ratio = _mm_div_ps(num, den);
+        u = u * (1.0f - ad) + std::max(lane<2>(ratio) - 1.0f, 0.0f);
+        const __m128 cmcs = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), Min(ratio, one)), one), contrast);
+        v = std::max(std::min({lane<0>(cmcs), lane<1>(cmcs), 1.0f}), v * keepV);
+        // sqrt of es, Es, em, Em; then (1 ses + 1) / (sem + f1), (1 sEs + 1) / (sEm + f1) and the same
+        // with depth ses and depth sEs in one division.
+        const __m128 root = _mm_sqrt_ps(_mm_shuffle_ps(F1, F1, _MM_SHUFFLE(2, 0, 3, 1)));
+        const __m128 q4 = _mm_div_ps(_mm_add_ps(_mm_mul_ps(depth2, _mm_movelh_ps(root, root)), one),
+                                     _mm_add_ps(_mm_movehl_ps(root, root), f1v));
+        const __m128 vu = Min(q4, _mm_shuffle_ps(q4, q4, _MM_SHUFFLE(3, 3, 1, 1)));
+        const float V = lane<0>(vu), U = lane<2>(vu);
         const float c = U >= thr && U > 0.0f ? thr / U : 1.0f;
-        const float act = s.speedUp * u;
+        const float act = speedUp * u;
         const int i = act <= 19.0f ? std::clamp(int((act + 1.0f) * 10.0f + 0.5f), 0, 200) : 200;
         const float T1 = steps[0][i], T2 = steps[1][i], T3 = steps[2][i];
         const float oc = std::min(o * T1, 1.0f);
         o = oc - std::max(oc - c, 0.0f) * T2;
         b = std::min(b * (1.0f - T3) + std::min(V * floorRatio, 24.0f) * T3, 3.0f);
         t = std::clamp(t * (1.0f - T3) + ((thr - V) * range + 1.0f) * T3, kLow, 1.0f);
-        mod = (std::min(v, 1.0f) - 1.0f) * s.volumeEffect + 1.0f;
+        mod = (std::min(v, 1.0f) - 1.0f) * volumeEffect + 1.0f;
         const float g = o * t * depth * 0.5f * mod;
         gain[k] = b <= 2.0f ? g * std::max(b - 1.0f, kLow) : g;
     }
     if (h >= n) save();
+    const float es = lane<1>(F1), em = lane<0>(F1);
     const float width = std::max(b > 2.0f ? 1.0f : b - 1.0f, kLow) * o * t;
     const float side = (std::sqrt(es) + 1.0f) / (1.0f + std::sqrt(em));
 
