@@ -21,6 +21,7 @@
 #include "dsp/multiband/compressor2_lanes.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
+#include "support/same_bits.h"
 
 namespace {
 
@@ -77,15 +78,12 @@ void old_overlap_rectify(const float* s, const float* W1, const float* W5, const
 
 // ---- rows
 
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-uint64_t bits(double v) {
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
+// As testbits::Same for doubles: the same bits, or both NaN.
+bool same(double a, double b) {
+    uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y || (std::isnan(a) && std::isnan(b));
 }
 
 // Values of both signs over about 2^-40 .. 2^40 (so that the double sums round and an order
@@ -110,11 +108,8 @@ std::vector<float> random_row(uint32_t seed, int n, int nanAt = -1) {
 }
 
 void expect_same_bits(const float* want, const float* got, int n, const char* what) {
-    for (int i = 0; i < n; ++i)
-        if (bits(want[i]) != bits(got[i])) {
-            ADD_FAILURE() << what << ": element " << i << " of " << n << " is " << got[i] << ", alone " << want[i];
-            return;
-        }
+    const int i = testbits::FirstDifference(want, got, n);
+    if (i >= 0) ADD_FAILURE() << what << ": element " << i << " of " << n << " is " << got[i] << ", alone " << want[i];
 }
 
 // Lengths 1 .. 64 one by one, then odd and even lengths about the powers of two up to 4,096.
@@ -189,14 +184,14 @@ TEST(Compressor2Lanes, QuietLevelSumsAreEachRowAloneBitForBit) {
         const float* one[1] = {a.data()};
         double num1[1], den1;
         compressor2_lanes::weighted_power_sums(one, w.data(), 1, n, num1, den1);
-        EXPECT_EQ(bits(num1[0]), bits(numA));
-        EXPECT_EQ(bits(den1), bits(den));
+        EXPECT_TRUE(same(num1[0], numA));
+        EXPECT_TRUE(same(den1, den));
         const float* two[2] = {a.data(), b.data()};
         double num2[2], den2;
         compressor2_lanes::weighted_power_sums(two, w.data(), 2, n, num2, den2);
-        EXPECT_EQ(bits(num2[0]), bits(numA));
-        EXPECT_EQ(bits(num2[1]), bits(numB));
-        EXPECT_EQ(bits(den2), bits(den));
+        EXPECT_TRUE(same(num2[0], numA));
+        EXPECT_TRUE(same(num2[1], numB));
+        EXPECT_TRUE(same(den2, den));
     }
 }
 
@@ -279,11 +274,8 @@ std::unique_ptr<Band> make_band(const StepCase& k) {
 }
 
 void expect_same_floats(const float* a, const float* b, size_t n, const char* what) {
-    for (size_t i = 0; i < n; ++i)
-        if (bits(a[i]) != bits(b[i])) {
-            ADD_FAILURE() << what << ": float " << i << " is " << b[i] << " together, " << a[i] << " in turn";
-            return;
-        }
+    const int i = testbits::FirstDifference(a, b, static_cast<int>(n));
+    if (i >= 0) ADD_FAILURE() << what << ": float " << i << " is " << b[i] << " together, " << a[i] << " in turn";
 }
 // The first n values of both channel rows (what a row holds past them is a scratch buffer's
 // leftover from its last user).
@@ -352,7 +344,7 @@ TEST(Compressor2Lanes, BothChannelsInOneCallAreTheChannelsInTurn) {
                 expect_same_floats(&A[b]->committedEnvelope[0][0], &B[b]->committedEnvelope[0][0],
                                    sizeof(A[b]->committedEnvelope) / sizeof(float), "committed envelopes");
                 for (int c = 0; c < 2; ++c)
-                    EXPECT_EQ(bits(A[b]->maxQuietSinceRead[c].load()), bits(B[b]->maxQuietSinceRead[c].load()));
+                    EXPECT_TRUE(testbits::Same(A[b]->maxQuietSinceRead[c].load(), B[b]->maxQuietSinceRead[c].load()));
                 // The band walk of each, then the smoothing.
                 for (int c = 0; c < 2; ++c) {
                     A[b]->RunBands(A[b]->detectRowsA, A[b]->detectRowsB, c, nullptr, 0, 1.0f, k.frame);
