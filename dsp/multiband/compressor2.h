@@ -7,7 +7,9 @@
 // compressor2_process.cpp the block step, the gain curve smoothing and the fold of the gain rows;
 // compressor2_levels.cpp the level step, compressor2_bands.cpp the band walk,
 // compressor2_symmetric.cpp the symmetric pre-pass, compressor2_link.cpp the channel linking and
-// compressor2_output.cpp the output step with its limiter, meters and gain histogram.
+// compressor2_output.cpp the output step with its limiter, meters and gain histogram;
+// compressor2_lanes.cpp the row passes that run the two channels (or several bands' channels)
+// side by side.
 //
 // Names: the settings record keeps its built spelling. `Compressor2Settings::band` is the
 // record's `params` pointer; `BandRecord` is `CompressorParams` and is the detector sub-record
@@ -77,8 +79,6 @@ public:
     // Clipped centred moving average of half-width u over the curve length of the channel
     // (N >> decimationShift values) from source to destination (channel rows 4224 apart).
     void ChannelKernel(const float* source, float* destination, int channel, int u);
-    // ChannelKernel of count (1 or 2) channels, the two side by side.
-    void ChannelKernels(const float* source, float* destination, const int* channels, int count, int u);
     // The smoothing and look-ahead of one channel's gain row `row` (0 .. 8): into bandGainRow for
     // an even row (first linkSourceRows into linkedGainRows when linkedInUse[channel] is set),
     // into abruptRows for an odd one. ChannelStep is row 0.

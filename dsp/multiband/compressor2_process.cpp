@@ -9,7 +9,6 @@
 // matrix_threshold_relative.
 #include <algorithm>
 #include <utility>
-#include <cstring>
 
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
@@ -147,19 +146,10 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
 }
 
 void Compressor2::ChannelKernel(const float* source, float* destination, int channel, int u) {
-    ChannelKernels(source, destination, &channel, 1, u);
-}
-
-void Compressor2::ChannelKernels(const float* source, float* destination, const int* channels, int count, int u) {
     const int n = std::min(fft_size >> decimationShift, static_cast<int>(kStride));
-    const float* src[2];
-    float* dst[2];
-    count = std::clamp(count, 0, 2);
-    for (int j = 0; j < count; ++j) {
-        src[j] = source + channels[j] * kStride;
-        dst[j] = destination + channels[j] * kStride;
-    }
-    compressor2_lanes::centred_means(src, dst, count, n, u);
+    const float* src[1] = {source + channel * kStride};
+    float* dst[1] = {destination + channel * kStride};
+    compressor2_lanes::centred_means(src, dst, 1, n, u);
 }
 
 void Compressor2::ChannelStep(int p) {
