@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -548,13 +549,18 @@ using old_loops::OldAgc;
 
 std::unique_ptr<OldAgc> make_agc() { return std::unique_ptr<OldAgc>(new OldAgc()); }
 
+std::string hex_bits(float v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned(std::bit_cast<uint32_t>(v)));
+    return text;
+}
+
 // The first element whose bits differ, with both values' bits.
 ::testing::AssertionResult same_bits(const char* what, const float* a, const float* b, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]))
-            return ::testing::AssertionFailure() << what << "[" << i << "]: " << a[i] << " (0x" << std::hex
-                                                 << std::bit_cast<uint32_t>(a[i]) << ") against " << std::dec << b[i]
-                                                 << " (0x" << std::hex << std::bit_cast<uint32_t>(b[i]) << ")";
+            return ::testing::AssertionFailure() << what << "[" << i << "]: " << a[i] << " (" << hex_bits(a[i])
+                                                 << ") against " << b[i] << " (" << hex_bits(b[i]) << ")";
     return ::testing::AssertionSuccess();
 }
 template <class T>
@@ -624,8 +630,9 @@ const GainCase kGainCases[] = {
          a.rise_speed = 7e-5f;
          a.fall_speed = 0.0024f;
      }},
-    {"slow, rise boost, ceiling hold, hard knee, hold window, least peaks", [](Agc& a, const Tables&) {
+    {"slow, improved release, rise boost, ceiling hold, hard knee, hold window, least peaks", [](Agc& a, const Tables&) {
          a.slow_gain_on = 1;
+         a.improved_release = 1;
          a.rise_boost = 0.05f;
          a.ceiling_hold = 1;
          a.soft_knee = 0;
