@@ -7,20 +7,13 @@
 #include <cstring>
 
 #include "dsp/agc/agc.h"
+#include "dsp/agc/agc_pairs.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/kernels/chain_windows.h"
 
 namespace {
 
 constexpr float kMpxSide = 0.35355338f;
-
-// A pair of floats in lanes 0 and 1 (lanes 2 and 3 zero), and back.
-[[gnu::always_inline]] inline __m128 load_pair(const float* p) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-[[gnu::always_inline]] inline void store_pair(float* p, __m128 v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
-}
 
 // Target correction of windowed mode for run length q on a block of o frames.
 float window_correction(int o, int q) {
@@ -58,18 +51,18 @@ void Agc::Measure(const float* input, int O, bool windowed) {
                 }
                 s[0] = acc;
             } else {
-                __m128 acc = load_pair(s);
+                __m128 acc = agc_pairs::Load(s);
                 for (; p < stop; ++p) {
                     const __m128 v = pair(p);
                     acc = _mm_add_ps(acc, _mm_mul_ps(v, v));
                 }
-                store_pair(s, acc);
+                agc_pairs::Store(s, acc);
             }
         }
     };
     float (*line)[2] = overlap_line;
     if (!windowed) {
-        add(0, O, [&](int p) { return load_pair(input + 2 * p); });
+        add(0, O, [&](int p) { return agc_pairs::Load(input + 2 * p); });
     } else if (heavy_overlap) {
         // The line accumulates the overlap-added signal; the tail gains complete its last part.
         const float* an = window_analysis;
@@ -88,16 +81,16 @@ void Agc::Measure(const float* input, int O, bool windowed) {
         // Multiplex power sums only the overlapped part here.
         const float* h = window_tail_h;
         add(0, mpx ? std::min(N, O) : O,
-            [&](int p) { return _mm_mul_ps(load_pair(line[p]), _mm_set1_ps(h[p])); });
+            [&](int p) { return _mm_mul_ps(agc_pairs::Load(line[p]), _mm_set1_ps(h[p])); });
     } else {
         // The overlapped part joins the previous block's stored tail; the rest is stored.
         const float* an = window_analysis;
         const float* inv = window_inverse_j;
         add(0, N, [&](int p) {
-            return _mm_add_ps(_mm_mul_ps(load_pair(input + 2 * p), _mm_set1_ps(an[p])),
-                              _mm_mul_ps(load_pair(line[p + hop]), _mm_set1_ps(an[p + hop])));
+            return _mm_add_ps(_mm_mul_ps(agc_pairs::Load(input + 2 * p), _mm_set1_ps(an[p])),
+                              _mm_mul_ps(agc_pairs::Load(line[p + hop]), _mm_set1_ps(an[p + hop])));
         });
-        add(N, O, [&](int p) { return _mm_mul_ps(load_pair(input + 2 * p), _mm_set1_ps(inv[p])); });
+        add(N, O, [&](int p) { return _mm_mul_ps(agc_pairs::Load(input + 2 * p), _mm_set1_ps(inv[p])); });
         std::memcpy(line[N], input + 2 * N, sizeof(float) * 2 * size_t(O - N));
     }
     const float share = mid_share > 0.0f ? mid_share : 0.0f;

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "dsp/agc/agc.h"
+#include "dsp/agc/agc_pairs.h"
 #include "dsp/common/sse_lanes.h"
 #include "platform/vecmath.h"
 
@@ -22,13 +23,6 @@ enum FloorForm { kNoFloor = 0, kLinearFloor = 1, kReciprocalFloor = 2 };
 // Minimum and maximum that return the second argument when the first is not a number.
 inline float mn(float a, float b) { return b < a ? b : a; }
 inline float mx(float a, float b) { return b > a ? b : a; }
-// A pair of floats in lanes 0 and 1 (lanes 2 and 3 zero), and back.
-[[gnu::always_inline]] inline __m128 load_pair(const float* p) {
-    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-}
-[[gnu::always_inline]] inline void store_pair(float* p, __m128 v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
-}
 // 0 .. 1; a value that is not a number gives 0.
 inline float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 // Amplitude of an energy through the refined reciprocal square root; zero stays zero.
@@ -487,10 +481,10 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
             maxv = sse_lanes::Max(maxv, sv);
             if constexpr (decltype(fade)::value) {
                 const __m128 f = _mm_set1_ps(fade_window[j]);
-                const __m128 faded = _mm_mul_ps(_mm_mul_ps(load_pair(fadeIn + 2 * j), f), sv);
-                store_pair(out + 2 * j, _mm_add_ps(faded, _mm_mul_ps(load_pair(out + 2 * j), _mm_sub_ps(one, f))));
+                const __m128 faded = _mm_mul_ps(_mm_mul_ps(agc_pairs::Load(fadeIn + 2 * j), f), sv);
+                agc_pairs::Store(out + 2 * j, _mm_add_ps(faded, _mm_mul_ps(agc_pairs::Load(out + 2 * j), _mm_sub_ps(one, f))));
             } else {
-                store_pair(out + 2 * j, _mm_mul_ps(load_pair(in + 2 * j), sv));
+                agc_pairs::Store(out + 2 * j, _mm_mul_ps(agc_pairs::Load(in + 2 * j), sv));
                 sumS = _mm_add_ps(sumS, sv);
                 sumG = _mm_add_ps(sumG, g);
             }
@@ -500,8 +494,8 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
         for (int from = 0; from < O; from += kSubBlockFrames) {
             const int b = from >> 8;
             const int to = std::min(O, from + kSubBlockFrames);
-            const __m128 step = load_pair(trajectory_step[b]);
-            const __m128d inc = _mm_mul_pd(Dv, _mm_cvtps_pd(load_pair(lv[b])));
+            const __m128 step = agc_pairs::Load(trajectory_step[b]);
+            const __m128d inc = _mm_mul_pd(Dv, _mm_cvtps_pd(agc_pairs::Load(lv[b])));
             const int split = std::clamp(cross, from, to);
             frames(from, split, step, inc, std::true_type{}, linked);
             frames(split, to, step, inc, std::false_type{}, linked);
