@@ -176,6 +176,13 @@ public:
     // Calls longer than kMaxRunFrames that the driver split into runs of at most that length.
     uint32_t split_calls{};
 
+protected:
+    // Energies of `frames` frames (at most 4,096) into level_pairs; windowed: through the
+    // per-call windows (window_analysis, window_inverse_j, window_tail_h) and the overlap line,
+    // with call_overlap, call_hop and heavy_overlap as the driver writes them, else the plain sum
+    // of squares.
+    void Measure(const float* input, int frames, bool windowed);
+
 private:
     friend void agc_process(Agc*, const ScratchRecord*, const ChainContext*, const float*, const float*, float*,
                             float, int, int);
@@ -187,9 +194,6 @@ private:
                  const float* fadeSource);
     void Drive(const ChainContext* context, const float* input, const float* loopIn, float* loopOut, float floor,
                int frames, int option);
-    // Energies of `frames` frames into level_pairs; windowed: through the context's windows and
-    // the overlap line, else the plain sum of squares.
-    void Measure(const float* input, int frames, bool windowed);
     void RepairState();
 
     // The gain state that windowed mode carries from the window at the hop boundary.

@@ -1,9 +1,13 @@
 // The Agc's driver agc_process: per-call values, sub-block energies, single or windowed runs of
 // the gain loop, and the split of over-long blocks.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "dsp/agc/agc.h"
+#include "dsp/agc/agc_pairs.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/kernels/chain_windows.h"
 
@@ -29,27 +33,44 @@ void Agc::Measure(const float* input, int O, bool windowed) {
     const bool mpx = (mpx_power_cap || mpx_power_detect) && !matrix_detect;
     const int N = call_overlap, hop = call_hop;
     float sum[kSubBlocks][2] = {};
-    auto add = [&](int pos, float l, float r) {
-        if (pos >= counted) return;
-        float* s = sum[pos >> 8];
-        if (mpx) {
-            const float m = 0.5f * (l + r), d = kMpxSide * (l - r);
-            s[0] += m * m + d * d;
-        } else {
-            s[0] += l * l;
-            s[1] += r * r;
+    // The measured frames p of [from, to) (those below `counted`) into their sub-block's sums, in
+    // order of p; pair(p) gives the frame's two measured values in lanes 0 and 1. The sums of a
+    // sub-block stay in a register: both channels' in one, or the multiplex power's alone.
+    auto add = [&](int from, int to, auto pair) {
+        if (to > counted) to = counted;
+        for (int p = from; p < to;) {
+            float* s = sum[p >> 8];
+            const int stop = std::min(to, ((p >> 8) + 1) << 8);
+            if (mpx) {
+                float acc = s[0];
+                for (; p < stop; ++p) {
+                    const __m128 v = pair(p);
+                    const float l = _mm_cvtss_f32(v), r = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
+                    const float m = 0.5f * (l + r), d = kMpxSide * (l - r);
+                    acc += m * m + d * d;
+                }
+                s[0] = acc;
+            } else {
+                __m128 acc = agc_pairs::Load(s);
+                for (; p < stop; ++p) {
+                    const __m128 v = pair(p);
+                    acc = _mm_add_ps(acc, _mm_mul_ps(v, v));
+                }
+                agc_pairs::Store(s, acc);
+            }
         }
     };
     float (*line)[2] = overlap_line;
     if (!windowed) {
-        for (int p = 0; p < O; ++p) add(p, input[2 * p], input[2 * p + 1]);
+        add(0, O, [&](int p) { return agc_pairs::Load(input + 2 * p); });
     } else if (heavy_overlap) {
         // The line accumulates the overlap-added signal; the tail gains complete its last part.
         const float* an = window_analysis;
         const int head = N > hop ? N : hop;
+        const int joined = std::min(head, O - hop);
         for (int p = 0; p < O; ++p) {
             const float a = an[p];
-            if (p < head && p + hop < O) {
+            if (p < joined) {
                 line[p][0] = input[2 * p] * a + line[p + hop][0];
                 line[p][1] = input[2 * p + 1] * a + line[p + hop][1];
             } else {
@@ -58,22 +79,19 @@ void Agc::Measure(const float* input, int O, bool windowed) {
             }
         }
         // Multiplex power sums only the overlapped part here.
-        const int end = mpx ? N : O;
-        for (int p = 0; p < end && p < O; ++p) add(p, line[p][0] * window_tail_h[p], line[p][1] * window_tail_h[p]);
+        const float* h = window_tail_h;
+        add(0, mpx ? std::min(N, O) : O,
+            [&](int p) { return _mm_mul_ps(agc_pairs::Load(line[p]), _mm_set1_ps(h[p])); });
     } else {
         // The overlapped part joins the previous block's stored tail; the rest is stored.
         const float* an = window_analysis;
         const float* inv = window_inverse_j;
-        for (int p = 0; p < N; ++p) {
-            const float a = an[p], b = an[p + hop];
-            add(p, input[2 * p] * a + line[p + hop][0] * b, input[2 * p + 1] * a + line[p + hop][1] * b);
-        }
-        for (int p = N; p < O; ++p) {
-            const float l = input[2 * p], r = input[2 * p + 1];
-            add(p, l * inv[p], r * inv[p]);
-            line[p][0] = l;
-            line[p][1] = r;
-        }
+        add(0, N, [&](int p) {
+            return _mm_add_ps(_mm_mul_ps(agc_pairs::Load(input + 2 * p), _mm_set1_ps(an[p])),
+                              _mm_mul_ps(agc_pairs::Load(line[p + hop]), _mm_set1_ps(an[p + hop])));
+        });
+        add(N, O, [&](int p) { return _mm_mul_ps(agc_pairs::Load(input + 2 * p), _mm_set1_ps(inv[p])); });
+        std::memcpy(line[N], input + 2 * N, sizeof(float) * 2 * size_t(O - N));
     }
     const float share = mid_share > 0.0f ? mid_share : 0.0f;
     for (int k = 0; k < E; ++k) {

@@ -1,9 +1,15 @@
 // The Agc's gain loop: levels and peak limits, target gains and speeds, the three gains, the
 // gain trajectory over the sub-blocks and the sample loop. One routine serves the three floor
 // forms.
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "dsp/agc/agc.h"
+#include "dsp/agc/agc_pairs.h"
+#include "dsp/common/sse_lanes.h"
 #include "platform/vecmath.h"
 
 namespace {
@@ -222,43 +228,79 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
         const float beta = s <= 0.06666667f ? 15.0f * s : 1.0f;
         for (int i = 0; i < E; ++i) lv[i][c] = lv[i][c] * (1.0f - beta) + rise_share[i][c] * beta;
     };
-    // The rising step of gain g (ramp index idx, reference gRef for improved release).
-    auto rise_to = [&](float g, float tc, int idx, float gRef) {
-        float uu = mn(g * kappa, 1.0f);
-        float ramp = rise_ramp[idx];
-        const float mult = ramp_speed_mult[idx];
-        const float v = improved_release ? 100.0f * mn(2.0f * gRef, tc) : 1.0f;
-        float acc = g;
-        if (O >= 2) {
-            const float boost = rise_boost;
-            for (int k = 0; k < H; ++k) {
-                ramp = mn(ramp + mult * rho, 1.0f);
-                const float rr = rho * ramp;
-                uu = uu * (1.0f - rr) + rr * v;
-                acc *= 1.0f + rr * boost;
-            }
+    // The rising steps of the four gains (main L, main R, slow L, slow R: the ramp indices) side by
+    // side, one a lane, each lane its gain's operations in their order; v is the level each moves
+    // towards (improved release: 100 x min(2 x reference, target)). Lanes whose gain falls are
+    // computed and not used.
+    float riseGain[4] = {}, riseRamp[4] = {};
+    auto rise_lanes = [&](const float g[4], const float tc[4], const float v[4]) {
+        const __m128 gv = _mm_loadu_ps(g), tv = _mm_loadu_ps(tc);
+        const __m128 one = _mm_set1_ps(1.0f), rh = _mm_set1_ps(rho), boost = _mm_set1_ps(rise_boost);
+        const __m128 lam = _mm_set1_ps(lambda);
+        const __m128 vv = _mm_loadu_ps(v);
+        const __m128 step = _mm_mul_ps(_mm_loadu_ps(ramp_speed_mult), rh);
+        __m128 uu = sse_lanes::Min(_mm_mul_ps(gv, _mm_set1_ps(kappa)), one);
+        __m128 ramp = _mm_loadu_ps(rise_ramp);
+        __m128 acc = gv;
+        for (int k = 0; k < H; ++k) {
+            ramp = sse_lanes::Min(_mm_add_ps(ramp, step), one);
+            const __m128 rr = _mm_mul_ps(rh, ramp);
+            uu = _mm_add_ps(_mm_mul_ps(uu, _mm_sub_ps(one, rr)), _mm_mul_ps(rr, vv));
+            acc = _mm_mul_ps(acc, _mm_add_ps(one, _mm_mul_ps(rr, boost)));
         }
-        rise_ramp[idx] = ramp;
-        return mn(mx(uu * lambda, acc), mn(lambda, tc));
+        _mm_storeu_ps(riseRamp, ramp);
+        _mm_storeu_ps(riseGain, sse_lanes::Min(sse_lanes::Max(_mm_mul_ps(uu, lam), acc), sse_lanes::Min(lam, tv)));
     };
 
     const float delta = slow_gain_on ? std::exp(21.533203f * float(call_hop) / sample_rate * -0.051293306f) : 1.0f;
     const float hist_min[2] = {
         mn(mn(level_history[1][0], level_history[2][0]), mn(level_history[3][0], level_history[4][0])),
         mn(mn(level_history[1][1], level_history[2][1]), mn(level_history[3][1], level_history[4][1]))};
+    // Which gains rise, and the rises: with improved release the slow gains rise towards the new
+    // main gains, so those run after the main gains' own.
+    const float g4[4] = {main_gain[0], main_gain[1], slow_gain[0], slow_gain[1]};
+    const float t4[4] = {t[0], t[1], t[0], t[1]};
+    bool rises[4];
+    for (int c = 0; c < 2; ++c) {
+        rises[c] = !(t[c] < main_gain[c]);
+        rises[2 + c] = slow_gain_on && !(t[c] < slow_gain[c]);
+    }
+    float mainNew[2];
+    auto main_new = [&] {
+        for (int c = 0; c < 2; ++c) mainNew[c] = rises[c] ? riseGain[c] : fall_to(main_gain[c], t[c]);
+    };
+    float v4[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (improved_release)
+        for (int c = 0; c < 2; ++c) v4[c] = 100.0f * mn(2.0f * main_gain[c], t[c]);
+    float rampKept[4];
+    if (improved_release && (rises[2] || rises[3])) {
+        if (rises[0] || rises[1]) rise_lanes(g4, t4, v4);
+        main_new();
+        rampKept[0] = riseRamp[0];
+        rampKept[1] = riseRamp[1];
+        for (int c = 0; c < 2; ++c) v4[2 + c] = 100.0f * mn(2.0f * mainNew[c], t[c]);
+        rise_lanes(g4, t4, v4);
+    } else {
+        if (rises[0] || rises[1] || rises[2] || rises[3]) rise_lanes(g4, t4, v4);
+        main_new();
+        rampKept[0] = riseRamp[0];
+        rampKept[1] = riseRamp[1];
+    }
+    rampKept[2] = riseRamp[2];
+    rampKept[3] = riseRamp[3];
+
     for (int c = 0; c < 2; ++c) {
         const float tc = t[c];
         // Main gain.
         const float g = main_gain[c];
-        float gNew;
-        if (tc < g) {
-            gNew = fall_to(g, tc);
+        const float gNew = mainNew[c];
+        if (!rises[c]) {
             rise_ramp[c] = 0.0f;
             ramp_speed_mult[c] = 2.0f;
             jump_watch[c] = 1;
             bend_shape(c, g, gNew);
         } else {
-            gNew = rise_to(g, tc, c, g);
+            rise_ramp[c] = rampKept[c];
         }
         main_gain[c] = gNew;
         // Slow gain.
@@ -266,7 +308,7 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
         weight_memory[c] *= delta;
         const float sg = slow_gain[c];
         float sNew;
-        if (tc < sg) {
+        if (!rises[2 + c]) {
             const float W = clamp01((sg / tc - jump_threshold) / jump_width);
             sNew = fall_to(sg, tc) * (1.0f - W) + W * tc;
             rise_ramp[2 + c] = 0.0f;
@@ -281,7 +323,8 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
             }
             bend_shape(c, sg, sNew);
         } else {
-            sNew = rise_to(sg, tc, 2 + c, gNew);
+            sNew = riseGain[2 + c];
+            rise_ramp[2 + c] = rampKept[2 + c];
         }
         slow_gain[c] = sNew;
     }
@@ -396,65 +439,85 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
         }
     }
 
-    // Sample loop.
+    // Sample loop: both channels side by side, channel c in lane c (lanes 2 and 3 carry what
+    // nothing reads), sub-block by sub-block.
     // The combined ramp adds up in double: a fall of nearly the whole gain would otherwise pass
     // its end by the rounding of a thousand float steps (a gain just under unity where it ends
     // at unity).
-    float X0 = X[0], X1 = X[1];
-    double R0 = Cc[0], R1 = Cc[1];
-    const double D0 = D[0], D1 = D[1];
-    float s0 = smoothed_gain[0], s1 = smoothed_gain[1];
-    float max0 = 0.0f, max1 = 0.0f;
-    float sumS0 = 0.001f, sumS1 = 0.001f, sumG0 = 0.001f, sumG1 = 0.001f;
+    __m128 Xv = _mm_setr_ps(X[0], X[1], 0.0f, 0.0f);
+    __m128d Rv = _mm_setr_pd(Cc[0], Cc[1]);
+    const __m128d Dv = _mm_setr_pd(D[0], D[1]);
+    __m128 sv = _mm_setr_ps(smoothed_gain[0], smoothed_gain[1], 0.0f, 0.0f);
+    __m128 maxv = _mm_setzero_ps();
+    __m128 sumS = _mm_set1_ps(0.001f), sumG = _mm_set1_ps(0.001f);
     const int cross = (r != 0 && O > 1) ? H : 0;
     const float* fadeIn = fadeSource ? fadeSource : in;
-    const bool linked = link_channels != 0;
-    auto apply_floor = [x](float g) {
-        if constexpr (FloorMode == kLinearFloor) return g * (1.0f - x) + x;
-        else if constexpr (FloorMode == kReciprocalFloor) return 1.0f / ((1.0f - x) / g + x);
+    const __m128 kap = _mm_set1_ps(kappa), capv = _mm_set1_ps(cap), th = _mm_set1_ps(theta);
+    const __m128 one = _mm_set1_ps(1.0f), xv = _mm_set1_ps(x), oneMinusX = _mm_set1_ps(1.0f - x);
+    const __m128 nine8 = _mm_set1_ps(1.125f);
+    auto apply_floor = [&](__m128 g) {
+        if constexpr (FloorMode == kLinearFloor) return _mm_add_ps(_mm_mul_ps(g, oneMinusX), xv);
+        else if constexpr (FloorMode == kReciprocalFloor)
+            return _mm_div_ps(one, _mm_add_ps(_mm_div_ps(oneMinusX, g), xv));
         else return g;
     };
-    for (int j = 0; j < O; ++j) {
-        const int b = j >> 8;
-        X0 += trajectory_step[b][0];
-        X1 += trajectory_step[b][1];
-        R0 += D0 * lv[b][0];
-        R1 += D1 * lv[b][1];
-        const float C0 = float(R0), C1 = float(R1);
-        float l0 = 1.0f, l1 = 1.0f;
-        if (linked) {
-            const float chi = C0 * rcp_estimate(C1);
-            l0 = mn(1.125f * X1 * chi, X0);
-            l1 = mn(1.125f * X0 * rcp_estimate(chi), X1);
+    // Frames [from, to) of one sub-block: its trajectory step and ramp increment.
+    auto frames = [&](int from, int to, __m128 step, __m128d inc, auto fade, auto linked) {
+        for (int j = from; j < to; ++j) {
+            Xv = _mm_add_ps(Xv, step);
+            Rv = _mm_add_pd(Rv, inc);
+            const __m128 C = _mm_cvtpd_ps(Rv);
+            __m128 l = one;
+            if constexpr (decltype(linked)::value) {
+                // chi = C0 / C1 by the estimate; l0 = 1.125 X1 chi, l1 = 1.125 X0 / chi (estimates).
+                const __m128 chi = _mm_mul_ps(C, rcp_estimate_ps(_mm_shuffle_ps(C, C, _MM_SHUFFLE(1, 1, 1, 1))));
+                const __m128 both = _mm_unpacklo_ps(chi, rcp_estimate_ps(chi));
+                const __m128 swapped = _mm_shuffle_ps(Xv, Xv, _MM_SHUFFLE(3, 2, 0, 1));
+                l = sse_lanes::Min(_mm_mul_ps(_mm_mul_ps(nine8, swapped), both), Xv);
+            }
+            __m128 g = sse_lanes::Min(_mm_mul_ps(sse_lanes::Min(sse_lanes::Min(Xv, C), l), kap), capv);
+            g = apply_floor(g);
+            sv = sse_lanes::Max(sse_lanes::Min(sv, _mm_mul_ps(th, g)), g);
+            maxv = sse_lanes::Max(maxv, sv);
+            if constexpr (decltype(fade)::value) {
+                const __m128 f = _mm_set1_ps(fade_window[j]);
+                const __m128 faded = _mm_mul_ps(_mm_mul_ps(agc_pairs::Load(fadeIn + 2 * j), f), sv);
+                agc_pairs::Store(out + 2 * j, _mm_add_ps(faded, _mm_mul_ps(agc_pairs::Load(out + 2 * j), _mm_sub_ps(one, f))));
+            } else {
+                agc_pairs::Store(out + 2 * j, _mm_mul_ps(agc_pairs::Load(in + 2 * j), sv));
+                sumS = _mm_add_ps(sumS, sv);
+                sumG = _mm_add_ps(sumG, g);
+            }
         }
-        float g0 = mn(mn(mn(X0, C0), l0) * kappa, cap);
-        float g1 = mn(mn(mn(X1, C1), l1) * kappa, cap);
-        g0 = apply_floor(g0);
-        g1 = apply_floor(g1);
-        s0 = mx(mn(s0, theta * g0), g0);
-        s1 = mx(mn(s1, theta * g1), g1);
-        max0 = mx(max0, s0);
-        max1 = mx(max1, s1);
-        if (j < cross) {
-            const float f = fade_window[j];
-            out[2 * j] = fadeIn[2 * j] * f * s0 + out[2 * j] * (1.0f - f);
-            out[2 * j + 1] = fadeIn[2 * j + 1] * f * s1 + out[2 * j + 1] * (1.0f - f);
-        } else {
-            out[2 * j] = in[2 * j] * s0;
-            out[2 * j + 1] = in[2 * j + 1] * s1;
-            sumS0 += s0;
-            sumS1 += s1;
-            sumG0 += g0;
-            sumG1 += g1;
+    };
+    auto run = [&](auto linked) {
+        for (int from = 0; from < O; from += kSubBlockFrames) {
+            const int b = from >> 8;
+            const int to = std::min(O, from + kSubBlockFrames);
+            const __m128 step = agc_pairs::Load(trajectory_step[b]);
+            const __m128d inc = _mm_mul_pd(Dv, _mm_cvtps_pd(agc_pairs::Load(lv[b])));
+            const int split = std::clamp(cross, from, to);
+            frames(from, split, step, inc, std::true_type{}, linked);
+            frames(split, to, step, inc, std::false_type{}, linked);
         }
-    }
-    smoothed_gain[0] = s0;
-    smoothed_gain[1] = s1;
-    max_applied_gain[0] = max0;
-    max_applied_gain[1] = max1;
+    };
+    if (link_channels) run(std::true_type{});
+    else run(std::false_type{});
+    alignas(16) float sOut[4], maxOut[4], sumSOut[4], sumGOut[4];
+    _mm_store_ps(sOut, sv);
+    _mm_store_ps(maxOut, maxv);
+    _mm_store_ps(sumSOut, sumS);
+    _mm_store_ps(sumGOut, sumG);
+    alignas(16) double ramp[2];
+    _mm_store_pd(ramp, Rv);
+    const double R0 = ramp[0], R1 = ramp[1];
+    smoothed_gain[0] = sOut[0];
+    smoothed_gain[1] = sOut[1];
+    max_applied_gain[0] = maxOut[0];
+    max_applied_gain[1] = maxOut[1];
     const bool direct = O > cross;
-    applied_ratio[0].store(direct ? sumS0 / sumG0 : 1.0f, std::memory_order_relaxed);
-    applied_ratio[1].store(direct ? sumS1 / sumG1 : 1.0f, std::memory_order_relaxed);
+    applied_ratio[0].store(direct ? sumSOut[0] / sumGOut[0] : 1.0f, std::memory_order_relaxed);
+    applied_ratio[1].store(direct ? sumSOut[1] / sumGOut[1] : 1.0f, std::memory_order_relaxed);
 
     // Headroom meters.
     const float hr[2] = {P[0] / float(R0), P[1] / float(R1)};
