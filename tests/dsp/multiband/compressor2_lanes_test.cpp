@@ -260,8 +260,10 @@ std::unique_ptr<Band> make_band(const StepCase& k) {
     b->record->clip = 2050000.0f;
     b->settings->ApplyPreset();
     b->settings->allow_SPEEDUP = k.speedup ? 1 : 0;
-    b->settings->sdp_threshold = 1e9f;  // every slot quiet: the speed-up reads the sums
-    b->settings->sdp_threshold_end = 1.0f;
+    // The quiet ratios of these rows (about 0.6 to 0.9) fall between the two quiet levels: each
+    // channel's speed-up and meter follow its own sums.
+    b->settings->sdp_threshold = 2.0f;
+    b->settings->sdp_threshold_end = 0.25f;
     b->settings->foldPreference = k.fold ? 1 : 0;
     b->settings->lowpass_filter_start = k.smoothing;
     b->comp.reset(new Compressor2(b->settings.get(), 0, 128));

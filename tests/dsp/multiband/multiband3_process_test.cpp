@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fft_table.h"
@@ -258,44 +259,55 @@ TEST_F(Mb3Process, SineAtABandCentreStaysInItsBand) {
     }
 }
 
-// All seven instances: channel 1 on a job thread gives output bit-identical to the unthreaded run;
-// a job slot marked failed runs channel 1 on the calling thread, equal too, and counts it (checked
-// on a Compressor instance and an Auto EQ instance).
+// All seven instances, at the main chain's frames and at the low-latency chain's (128 samples, a
+// hop of 32, where the unthreaded block makes both channels' band steps in one call): channel 1 on
+// a job thread gives output bit-identical to the unthreaded run; a job slot marked failed runs
+// channel 1 on the calling thread, equal too, and counts it (checked on a Compressor instance and
+// an Auto EQ instance).
 ORLAVEX_LABELS("threads");
 TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
-    Frame f;
-    for (const Instance& in : kInstances) {
-        SCOPED_TRACE(in.base);
-        const bool withFailed = in.base == 20 || in.base == 80;
-        auto recA = make_record(in.base);
-        auto recB = make_record(in.base);
-        auto recC = make_record(in.base);
-        std::unique_ptr<Multiband3> plain(new Multiband3(in.natural, recA.get(), in.base, false, in.autoEq, in.agc));
-        std::unique_ptr<Multiband3> threaded(new Multiband3(in.natural, recB.get(), in.base, false, in.autoEq, in.agc));
-        std::unique_ptr<Multiband3> failed(new Multiband3(in.natural, recC.get(), in.base, false, in.autoEq, in.agc));
-        plain->threaded = 0;
-        threaded->threaded = failed->threaded = 1;
-        JobThread job(threaded.get()), dead(failed.get());
-        dead.failed = 1;
-        Multiband3JobSlot slots[2], deadSlots[2];
-        job.Slots(slots);
-        dead.Slots(deadSlots);
-        for (int block = 0; block < 2; ++block) {
-            std::vector<float> a = noise_block(100 + block, 9000.0f), b = a, c = a;
-            plain->Process(&f.work, nullptr, &f.context, a.data(), 2);
-            threaded->Process(&f.work, slots, &f.context, b.data(), 2);
-            if (withFailed) failed->Process(&f.work, deadSlots, &f.context, c.data(), 2);
-            ASSERT_EQ(plain->claimFailures.load(), 0);
-            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * a.size())) << "block " << block;
-            if (withFailed) {
-                EXPECT_EQ(0, std::memcmp(a.data(), c.data(), sizeof(float) * a.size())) << "block " << block;
+    for (const auto& [n, overlap] : {std::pair{kN, 1024}, std::pair{128, 96}}) {
+        SCOPED_TRACE(testing::Message() << "frame " << n);
+        Frame f(n, overlap);
+        for (const Instance& in : kInstances) {
+            SCOPED_TRACE(in.base);
+            const bool withFailed = in.base == 20 || in.base == 80;
+            auto recA = make_record(in.base);
+            auto recB = make_record(in.base);
+            auto recC = make_record(in.base);
+            std::unique_ptr<Multiband3> plain(
+                new Multiband3(in.natural, recA.get(), in.base, false, in.autoEq, in.agc));
+            std::unique_ptr<Multiband3> threaded(
+                new Multiband3(in.natural, recB.get(), in.base, false, in.autoEq, in.agc));
+            std::unique_ptr<Multiband3> failed(
+                new Multiband3(in.natural, recC.get(), in.base, false, in.autoEq, in.agc));
+            plain->threaded = 0;
+            threaded->threaded = failed->threaded = 1;
+            JobThread job(threaded.get()), dead(failed.get());
+            dead.failed = 1;
+            Multiband3JobSlot slots[2], deadSlots[2];
+            job.Slots(slots);
+            dead.Slots(deadSlots);
+            for (int block = 0; block < 2; ++block) {
+                std::vector<float> a = noise_block(100 + block, 9000.0f), b = a, c = a;
+                plain->Process(&f.work, nullptr, &f.context, a.data(), 2);
+                threaded->Process(&f.work, slots, &f.context, b.data(), 2);
+                if (withFailed) failed->Process(&f.work, deadSlots, &f.context, c.data(), 2);
+                ASSERT_EQ(plain->claimFailures.load(), 0);
+                for (int ch = 0; ch < 2; ++ch) {
+                    const size_t at = size_t(ch) * kRow, bytes = sizeof(float) * size_t(n);
+                    EXPECT_EQ(0, std::memcmp(a.data() + at, b.data() + at, bytes)) << "block " << block;
+                    if (withFailed) {
+                        EXPECT_EQ(0, std::memcmp(a.data() + at, c.data() + at, bytes)) << "block " << block;
+                    }
+                }
             }
+            EXPECT_GT(job.runs.load(), 0);
+            EXPECT_EQ(dead.runs.load(), 0);
+            EXPECT_EQ(failed->jobFallbacks.load() > 0, withFailed);
+            EXPECT_EQ(threaded->jobFallbacks.load(), 0);
+            EXPECT_EQ(f.InUse(), 0);
         }
-        EXPECT_GT(job.runs.load(), 0);
-        EXPECT_EQ(dead.runs.load(), 0);
-        EXPECT_EQ(failed->jobFallbacks.load() > 0, withFailed);
-        EXPECT_EQ(threaded->jobFallbacks.load(), 0);
-        EXPECT_EQ(f.InUse(), 0);
     }
 }
 
