@@ -12,6 +12,13 @@ struct ChainContext;
 class CompositeLink;
 class OutputFilter;
 
+// The multiplex mode's gains of n samples from the 16 x composite up (16 n floats): with top and
+// bottom the largest and smallest of a sample's 16 values and 0, hi = top o W[j] and
+// lo = bottom u W[j], A = 8 hi where hi >= 4096 (else 32768), D = A + (-32768 - 8 lo) where
+// lo <= -4096 (else A), gain[j] = ek / D. Four samples at a time; the same bits as sample by
+// sample, a value that is not a number passed over as the running maximum passes it.
+void hard_limit_composite_gains(const float* up, const float* W, int n, float o, float u, float ek, float* gain);
+
 class HardLimit : public AlignedNew<HardLimit>, public Audio {
 public:
     static constexpr int kHistoryFloats = 65568;

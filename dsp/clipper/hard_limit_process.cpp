@@ -133,6 +133,59 @@ void hold_minimum(float* gain, const float* step, int n, int h, float* source) {
 
 }  // namespace
 
+// A maximum (or minimum) of values and 0 is the same value in any order: the values that are not
+// numbers are passed over (max_ps(q, m) keeps m, as std::max(m, q) does), and a zero result is
+// +0 either way (both start from +0, and max_ps gives its second operand on equal zeros). So the
+// sixteen values go as four vertical maxima of four lanes each and then across the lanes.
+void hard_limit_composite_gains(const float* up, const float* W, int n, float o, float u, float ek, float* gain) {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 vo = _mm_set1_ps(o), vu = _mm_set1_ps(u), vek = _mm_set1_ps(ek);
+    const __m128 eight = _mm_set1_ps(8.0f), ceiling = _mm_set1_ps(kCeiling), negative = _mm_set1_ps(-kCeiling);
+    const __m128 high = _mm_set1_ps(4096.0f), low = _mm_set1_ps(-4096.0f);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        __m128 top[4], bottom[4];
+        for (int s = 0; s < 4; ++s) {
+            const float* q = up + 16 * (j + s);
+            __m128 t = zero, b = zero;
+            for (int i = 0; i < 16; i += 4) {
+                const __m128 v = _mm_loadu_ps(q + i);
+                t = _mm_max_ps(v, t);
+                b = _mm_min_ps(v, b);
+            }
+            top[s] = t;
+            bottom[s] = b;
+        }
+        // Lane l of top[s] is a partial maximum of sample s: transposed, row r lane s holds it.
+        _MM_TRANSPOSE4_PS(top[0], top[1], top[2], top[3]);
+        _MM_TRANSPOSE4_PS(bottom[0], bottom[1], bottom[2], bottom[3]);
+        const __m128 T = _mm_max_ps(_mm_max_ps(top[0], top[1]), _mm_max_ps(top[2], top[3]));
+        const __m128 B = _mm_min_ps(_mm_min_ps(bottom[0], bottom[1]), _mm_min_ps(bottom[2], bottom[3]));
+        const __m128 w = _mm_loadu_ps(W + j);
+        const __m128 hi = _mm_mul_ps(_mm_mul_ps(T, vo), w);
+        const __m128 lo = _mm_mul_ps(_mm_mul_ps(B, vu), w);
+        const __m128 up_a = _mm_cmpge_ps(hi, high);
+        const __m128 A = _mm_or_ps(_mm_and_ps(up_a, _mm_mul_ps(eight, hi)), _mm_andnot_ps(up_a, ceiling));
+        const __m128 down = _mm_cmple_ps(lo, low);
+        const __m128 Ad = _mm_add_ps(A, _mm_sub_ps(negative, _mm_mul_ps(eight, lo)));
+        const __m128 D = _mm_or_ps(_mm_and_ps(down, Ad), _mm_andnot_ps(down, A));
+        _mm_storeu_ps(gain + j, _mm_div_ps(vek, D));
+    }
+    for (; j < n; ++j) {
+        const float* q = up + 16 * j;
+        float top = 0.0f, bottom = 0.0f;
+        for (int i = 0; i < 16; ++i) {
+            top = std::max(top, q[i]);
+            bottom = std::min(bottom, q[i]);
+        }
+        const float hi = top * o * W[j];
+        const float lo = bottom * u * W[j];
+        const float A = hi >= 4096.0f ? 8.0f * hi : kCeiling;
+        const float D = lo <= -4096.0f ? A + (-kCeiling - 8.0f * lo) : A;
+        gain[j] = ek / D;
+    }
+}
+
 void HardLimit::Process(void* arena, ChainContext* context, float* channels, OutputFilter* upsampler, int count,
                         bool composite, CompositeLink* mpx, uint8_t* direction) {
     AttachScratch(arena, fft_work);
@@ -191,19 +244,8 @@ void HardLimit::Process(void* arena, ChainContext* context, float* channels, Out
         const float e = std::exp(-0.00070024206f * std::sqrt(float(std::max(13 - order, 1))));
         if (order == 10) m *= 0.5f;
         else if (order > 10) m *= 0.25f;
-        for (int j = 0; j < n; ++j) {
-            const float* q = first + 16 * j;
-            float top = 0.0f, bottom = 0.0f;
-            for (int i = 0; i < 16; ++i) {
-                top = std::max(top, q[i]);
-                bottom = std::min(bottom, q[i]);
-            }
-            const float hi = top * o * W[j];
-            const float lo = bottom * u * W[j];
-            const float A = hi >= 4096.0f ? 8.0f * hi : kCeiling;
-            const float D = lo <= -4096.0f ? A + (-kCeiling - 8.0f * lo) : A;
-            gains[0][j] = gains[1][j] = e * kCeiling / D;
-        }
+        // One curve for both channels: the second is copied from it after the hold.
+        hard_limit_composite_gains(first, W, n, o, u, e * kCeiling, gains[0]);
     }
 
     if (analysis[0] != cached_analysis0 || analysis[1] != cached_analysis1 || W[0] != cached_reciprocal0 ||

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "dsp/clipper/hard_limit.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -263,6 +267,75 @@ TEST(HardLimitChannels, SteadyTonesOverTheCeilingLeaveNoProductsUnderThem) {
         EXPECT_LE(dbc, -70.0);
     }
     fft_spec_free(transform);
+}
+
+}  // namespace
+
+namespace {
+
+// The multiplex mode's gains sample by sample, as the limiter made them before they went four at a
+// time: the running maximum and minimum of a sample's sixteen values from 0, then the ceiling.
+void composite_gains_one_by_one(const float* up, const float* W, int n, float o, float u, float ek, float* gain) {
+    for (int j = 0; j < n; ++j) {
+        const float* q = up + 16 * j;
+        float top = 0.0f, bottom = 0.0f;
+        for (int i = 0; i < 16; ++i) {
+            top = std::max(top, q[i]);
+            bottom = std::min(bottom, q[i]);
+        }
+        const float hi = top * o * W[j];
+        const float lo = bottom * u * W[j];
+        const float A = hi >= 4096.0f ? 8.0f * hi : 32768.0f;
+        const float D = lo <= -4096.0f ? A + (-32768.0f - 8.0f * lo) : A;
+        gain[j] = ek / D;
+    }
+}
+
+// Four samples at a time give each sample's gain bit for bit: over frame lengths with and without
+// a remainder, values well past either threshold, at them and under them, signed zeros, values
+// that are not numbers and infinities among the sixteen, and window weights of 0 and of the
+// frame's ends (large).
+TEST(HardLimitMultiplex, GainsFourSamplesAtATimeAreTheSampleBySampleGainsBitForBit) {
+    struct Case {
+        const char* name;
+        int n;
+        float o, u;
+        int special;  // 0 plain; 1 signed zeros and thresholds; 2 not-a-number and infinite values
+    };
+    const Case cases[] = {{"one sample", 1, 1.0f, 1.0f, 0},       {"three samples", 3, 0.9f, 1.1f, 1},
+                          {"four samples", 4, 1.0f, 1.0f, 2},     {"five samples", 5, 1.3f, 0.7f, 1},
+                          {"low-latency frame", 128, 1.0f, 1.0f, 0}, {"main frame", 4096, 1.0f, 1.25f, 1},
+                          {"main frame, odd values", 4096, 0.8f, 1.0f, 2}, {"odd length", 1001, 1.0f, 1.0f, 2}};
+    std::mt19937 rng(185);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_real_distribution<float> level(-9000.0f, 9000.0f), pick(0.0f, 1.0f);
+        std::vector<float> up(16 * size_t(c.n)), W(size_t(c.n));
+        for (float& v : up) {
+            v = level(rng) * (pick(rng) < 0.5f ? 0.25f : 1.0f);
+            const float p = pick(rng);
+            if (c.special == 1 && p < 0.05f) v = p < 0.025f ? -0.0f : 0.0f;
+            else if (c.special == 1 && p < 0.1f) v = p < 0.075f ? 4096.0f : -4096.0f;
+            else if (c.special == 2 && p < 0.03f) v = p < 0.01f ? NAN : (p < 0.02f ? INFINITY : -INFINITY);
+        }
+        for (int j = 0; j < c.n; ++j) {
+            const float p = pick(rng);
+            W[size_t(j)] = p < 0.05f ? 0.0f : (p < 0.1f ? 1e6f : 0.5f + p);
+        }
+        // A sample of only zeros of either sign, and one at exactly the thresholds after weighting.
+        if (c.n >= 2 && c.special == 1) {
+            for (int i = 0; i < 16; ++i) up[size_t(i)] = i % 2 ? -0.0f : 0.0f;
+            for (int i = 0; i < 16; ++i) up[16 + size_t(i)] = i == 3 ? 4096.0f : (i == 7 ? -4096.0f : 1.0f);
+            W[1] = 1.0f;
+        }
+        const float ek = 0.9996f * 32768.0f;
+        std::vector<float> want(size_t(c.n)), got(size_t(c.n), -1.0f);
+        composite_gains_one_by_one(up.data(), W.data(), c.n, c.o, c.u, ek, want.data());
+        hard_limit_composite_gains(up.data(), W.data(), c.n, c.o, c.u, ek, got.data());
+        const int d = testbits::FirstDifference(want.data(), got.data(), c.n);
+        EXPECT_EQ(d, -1) << "sample " << d << ": " << (d >= 0 ? want[size_t(d)] : 0.0f) << " against "
+                         << (d >= 0 ? got[size_t(d)] : 0.0f);
+    }
 }
 
 }  // namespace
