@@ -9,6 +9,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -19,6 +21,7 @@
 #include "dsp/noise/pnr.h"
 #include "dsp/reverb/dereverb.h"
 #include "platform/fft_table.h"
+#include "output_hash.h"
 
 namespace {
 
@@ -130,18 +133,26 @@ void BM_FmHissStream(benchmark::State& state) {
         std::unique_ptr<FmHiss> block(new FmHiss(state.range(0) ? &settings : nullptr));
         std::vector<float> arena(300000);
         int frame = 0;
-        Clock::duration spent{};
-        for (auto _ : state) {
+        auto run = [&] {
             f.pool->Reset();
             float* samples = claim_ss(f.pool.get());
             const size_t at = (size_t(frame++) * kHop) % (f.noise.size() - 2 * kN);
             for (int j = 0; j < 2 * kN; ++j) samples[j] = f.noise[at + j];
             const auto t0 = Clock::now();
             block->Process(arena.data(), f.work, nullptr, &f.ctx, f.bins.data(), samples, false);
-            spent += Clock::now() - t0;
+            return std::make_pair(samples, Clock::now() - t0);
+        };
+        // The first 16 blocks' outputs label the row (out=).
+        benchrig::OutputHash hash;
+        for (int b = 0; b < 16; ++b) hash.Add(run().first, size_t(2 * kN));
+        Clock::duration spent{};
+        for (auto _ : state) {
+            const auto [samples, took] = run();
+            spent += took;
             benchmark::DoNotOptimize(samples);
         }
         hop_fraction(state, spent);
+        hash.Label(state, "fm_hiss_stream_" + std::to_string(state.range(0)));
     }
     release_fft_specs();
 }
