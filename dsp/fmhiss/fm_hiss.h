@@ -13,6 +13,19 @@
 
 struct ChainContext;
 
+// The analysis's first step over h stereo bins (left re, im, right re, im each): per bin the mean
+// magnitude A of the channels, the side estimate q min(|L|, |R|) with q the share of the mean not
+// in the mid magnitude, and the floor estimate (2 min q^3 where q^3 <= 1/2, else min).
+void fm_hiss_bin_estimates(const float* bins, int h, float* average, float* side, float* floorRow);
+
+// The analysis's last step over h stereo bins: per bin the floor limited to g, the estimate
+// e = min(max(min(side, c), floor) r, A) (kept in side), each channel's hiss (its bin scaled by
+// e / A, the larger channel's limited to max(r, 1) times the smaller's, their common part taken
+// out) subtracted in place. sums: the removed magnitudes, the input magnitudes and
+// |L| + |R| - |L + R|, each summed in bin order.
+void fm_hiss_remove_bins(float* bins, int h, const float* average, float* side, float* floorRow, float g, float c,
+                         float r, float sums[3]);
+
 class FmHiss : public AlignedNew<FmHiss>, public Audio {
 public:
     // The streaming arrays are made here for the streaming order, 10.
