@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsp/zivirazid/declip_channel.h"
 #include "dsp/zivirazid/declip.h"
 #include "dsp/zivirazid/declip_kernels.h"
 #include "platform/fft_table.h"
+#include "output_hash.h"
 
 namespace {
 
@@ -47,6 +49,14 @@ void BM_DeclipReconstruction(benchmark::State& state) {
     std::vector<float> out(kN), copy(kN);
     const int K = int(state.range(0));
     float cap = 0.0f;
+    // The first block's output and restored copy label the row (out=).
+    for (int k = 0; k < kN; ++k) ch->reliable[k] = std::fabs(s.clipped[k]) < 19999.0f;
+    declip_spectral_step(ch.get(), s.clipped.data(), s.clipped.data(), out.data(), K, &cap, s.clean.data(), copy.data(),
+                         frames.get(), 256, 256);
+    benchrig::OutputHash hash;
+    hash.Add(out.data(), size_t(kN));
+    hash.Add(copy.data(), size_t(kN));
+    hash.Add(&cap, 1);
     const auto start = Clock::now();
     for (auto _ : state) {
         for (int k = 0; k < kN; ++k) ch->reliable[k] = std::fabs(s.clipped[k]) < 19999.0f;
@@ -56,6 +66,7 @@ void BM_DeclipReconstruction(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
     set_fraction(state, Clock::now() - start);
+    hash.Label(state, "declip_reconstruction_" + std::to_string(K));
     release_fft_specs();
 }
 BENCHMARK(BM_DeclipReconstruction)->Arg(8)->Arg(25)->Unit(benchmark::kMillisecond);
