@@ -13,6 +13,7 @@
 #include "dsp/zivirazid/declip_channel.h"
 #include "dsp/zivirazid/declip.h"
 #include "dsp/zivirazid/declip_kernels.h"
+#include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "output_hash.h"
 
@@ -42,6 +43,9 @@ void set_fraction(benchmark::State& state, Clock::duration spent) {
 
 void BM_DeclipReconstruction(benchmark::State& state) {
     init_fft_specs();
+    // The vector kernels, as the program runs them where the processor has SSE2.
+    const bool saved = sse2_enabled.load();
+    sse2_enabled.store(cpu_has_sse2());
     const Signal s;
     auto ch = std::make_unique<Declip1Ch>();
     ch->SetBlock(kDeclipMaxOrder, kFs);
@@ -67,6 +71,7 @@ void BM_DeclipReconstruction(benchmark::State& state) {
     }
     set_fraction(state, Clock::now() - start);
     hash.Label(state, "declip_reconstruction_" + std::to_string(K));
+    sse2_enabled.store(saved);
     release_fft_specs();
 }
 BENCHMARK(BM_DeclipReconstruction)->Arg(8)->Arg(25)->Unit(benchmark::kMillisecond);
