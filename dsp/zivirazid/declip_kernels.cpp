@@ -1,5 +1,6 @@
 #include "dsp/zivirazid/declip_kernels.h"
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -197,4 +198,60 @@ void clip_histogram_level(const int32_t* h, int32_t* r, float a, float* level, f
         if (q > B - 1) q = H;
     }
     *refined = a * float(q > H ? q : H);
+}
+
+int declip_next_run_start(const uint8_t* reliable, const int32_t* runLength, int k, int n) {
+    // Sixteen reliable samples at a time are passed over in one test.
+    const __m128i zero = _mm_setzero_si128();
+    while (k < n) {
+        if (k + 16 <= n &&
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reliable + k)), zero)) ==
+                0) {
+            k += 16;
+            continue;
+        }
+        if (!reliable[k] && runLength[k] > 0) return k;
+        ++k;
+    }
+    return n;
+}
+
+float declip_weighted_peak(int n, const float* x, const float* weights, float* copy) {
+    // A NaN is never taken and the order of the comparisons does not change the largest, so
+    // four lanes keep their own largest and meet at the end.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 most = _mm_set1_ps(1.0f);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 xv = _mm_loadu_ps(x + k);
+        const __m128 v = _mm_mul_ps(_mm_andnot_ps(sign, xv), _mm_loadu_ps(weights + k));
+        most = _mm_max_ps(v, most);  // v > most ? v : most
+        _mm_storeu_ps(copy + k, xv);
+    }
+    alignas(16) float m[4];
+    _mm_store_ps(m, most);
+    float P = 1.0f;
+    for (const float v : m)
+        if (v > P) P = v;
+    for (; k < n; ++k) {
+        const float v = std::fabs(x[k]) * weights[k];
+        if (v > P) P = v;
+        copy[k] = x[k];
+    }
+    return P;
+}
+
+float declip_peak_magnitude(const float* v, int from, int to) {
+    // From 0 over magnitudes (never -0), fmax passing a NaN over: the largest number, whatever
+    // the order of the comparisons, so four lanes keep their own.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 most = _mm_setzero_ps();
+    int k = from;
+    for (; k + 4 <= to; k += 4) most = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(v + k)), most);
+    alignas(16) float m[4];
+    _mm_store_ps(m, most);
+    float h = 0.0f;
+    for (const float u : m) h = std::fmax(h, u);
+    for (; k < to; ++k) h = std::fmax(h, std::fabs(v[k]));
+    return h;
 }

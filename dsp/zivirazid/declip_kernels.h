@@ -38,3 +38,13 @@ constexpr int kClipHistogramBins = 640;
 // first 16 bins). level = a x H with H the lower edge of the largest residue spike (639 when there
 // is none); refined = a x the spike's level refined from its residue mass (at least level).
 void clip_histogram_level(const int32_t* h, int32_t* r, float a, float* level, float* refined);
+
+// The first k' >= k below n with reliable[k'] == 0 and runLength[k'] > 0 (a run's first
+// sample), or n.
+int declip_next_run_start(const uint8_t* reliable, const int32_t* runLength, int k, int n);
+
+// The largest of 1 and |x[k]| weights[k] over k < n (a NaN is never taken); copies x to copy.
+float declip_weighted_peak(int n, const float* x, const float* weights, float* copy);
+
+// The largest |v[k]| over from <= k < to, from 0 (a NaN passed over as std::fmax does).
+float declip_peak_magnitude(const float* v, int from, int to);

@@ -72,8 +72,10 @@ float time_pass(Declip1Ch* ch, const float* x, const float* e, float* y, float P
     int k = 0;
     while (k < n) {
         if (ch->reliable[k] || ch->runLength[k] <= 0) {
-            y[k] = x[k];
-            ++k;
+            // A stretch of samples that start no run is copied as it is.
+            const int e = declip_next_run_start(ch->reliable, ch->runLength, k + 1, n);
+            std::memmove(y + k, x + k, sizeof(float) * size_t(e - k));
+            k = e;
             continue;
         }
         const int i = k;
@@ -187,12 +189,7 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
     rebuild_runs(ch);
 
     // 3. Weighted peak and spectrum.
-    float P = 1.0f;
-    for (int k = 0; k < n; ++k) {
-        const float v = std::fabs(x[k]) * ch->weightWindow[k];
-        if (v > P) P = v;
-        X[k] = x[k];
-    }
+    const float P = declip_weighted_peak(n, x, ch->weightWindow, X);
     fft_forward_inplace(setup, X, nullptr);
 
     // 4. Strength from the share of low-band energy (bins bounded by the Nyquist bin).
@@ -305,11 +302,7 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
         declip_fft_frames(frames, n, y, ch->restoredWork, Q, ch->shortWindow, 1.0f, nullptr);
         measured = Q;
     }
-    float h = 0.0f, g = 0.0f;
-    for (int k = from; k < to; ++k) {
-        h = std::fmax(h, std::fabs(measured[k]));
-        g = std::fmax(g, std::fabs(r[k]));
-    }
+    const float h = declip_peak_magnitude(measured, from, to), g = declip_peak_magnitude(r, from, to);
     ch->peakRestored = h;
     ch->peakReference = g;
 
