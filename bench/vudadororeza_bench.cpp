@@ -8,12 +8,14 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/bass/vudadororeza.h"
 #include "dsp/common/scratch_record.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
+#include "output_hash.h"
 
 namespace {
 
@@ -36,6 +38,14 @@ void BM_VudadororezaProcess(benchmark::State& state) {
     settings.remove_harmonics = mode == 2 ? 0.5f : 0.0f;
     std::unique_ptr<Vudadororeza> block{new Vudadororeza(&settings, mode == 0 ? 0 : 1)};
     uint8_t toggle = 0;
+    // The first eight calls' outputs label the row (out=).
+    benchrig::OutputHash hash;
+    for (int b = 0; b < 8; ++b) {
+        x = input;
+        block->Process(&scratch, &frame.context, x.data(), 2, &toggle, 3);
+        hash.Add(x.data(), size_t(n));
+        hash.Add(x.data() + 4224, size_t(n));
+    }
     for (auto _ : state) {
         x = input;  // a fresh frame each call (a small part of the call)
         block->Process(&scratch, &frame.context, x.data(), 2, &toggle, 3);
@@ -43,6 +53,7 @@ void BM_VudadororezaProcess(benchmark::State& state) {
     }
     state.counters["hop_share"] = benchmark::Counter(double(state.iterations()) * double(hop) / 48000.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    hash.Label(state, "vudadororeza_" + std::to_string(mode));
     free_fft_work_buffer(scratch.fft_work);
 }
 BENCHMARK(BM_VudadororezaProcess)->ArgNames({"mode"})->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
