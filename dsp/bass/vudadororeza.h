@@ -83,3 +83,14 @@ private:
     void RefreshRecordCopies();
     BassEffectSettings own_settings_;
 };
+
+// The linear low-pass ramp in packed bins 0 .. half (re, im pairs): bins above the corner f
+// (from int(f) + 1 to half) are scaled by max(0, 1 + (k - f) slope).
+void vudadororeza_lowpass_ramp(float* X, int half, float f, float slope);
+
+// The rectified bass B added to the frame's packed bins F (0 .. half) turned by -90 degrees: per
+// bin w = max(min((|F| + 1) M / (|B| + 1), 1), m_lo) g2, F += w (B.im, -B.re), then F scaled by
+// min((|F| + 1 + |B| w) / (|F'| + 1), 4) so that the magnitudes add. P0, P1: the sums of |F|^2
+// before and after, in bin order.
+void vudadororeza_add_turned(float* F, const float* B, int half, float M, float m_lo, float g2, double* P0,
+                             double* P1);

@@ -1,11 +1,14 @@
 // Vudadororeza's frame step: the input low-pass in the bins, then the Veze Vode sine saturation
 // or the Vidodevez Eded rectifier, the output filters and the mix into the frame.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "dsp/bass/vudadororeza.h"
 #include "dsp/bass/bass_bin_kernel.h"
 #include "dsp/common/chain_context.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/kernels/chain_windows.h"
@@ -64,11 +67,6 @@ CallPlan plan_call(const BassEffectSettings& s, int N, float rate) {
     return p;
 }
 
-// Bins above the corner f fall linearly by `slope` per bin, down to 0.
-void lowpass_ramp(float* X, int half, float f, float slope) {
-    for (int k = int(f) + 1; k <= half; ++k) scale(X, k, std::max(0.0f, 1.0f + (float(k) - f) * slope));
-}
-
 // The adaptive input low-pass of the Vidodevez Eded path: strong bins near the corner keep more of
 // their level relative to the frame's average bin, weak ones fall off by a_g per bin.
 void adaptive_lowpass(float* X, const CallPlan& p) {
@@ -114,6 +112,72 @@ void adaptive_lowpass(float* X, const CallPlan& p) {
 }
 
 }  // namespace
+
+void vudadororeza_lowpass_ramp(float* X, int half, float f, float slope) {
+    // Four bins at a time: each bin's factor as the scalar step makes it (k is exact as a float),
+    // spread over the bin's two floats.
+    int k = int(f) + 1;
+    const __m128 fv = _mm_set1_ps(f), sv = _mm_set1_ps(slope), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    __m128i kv = _mm_add_epi32(_mm_set1_epi32(k), _mm_setr_epi32(0, 1, 2, 3));
+    for (; k + 3 <= half; k += 4) {
+        const __m128 g = sse_lanes::Max(zero, _mm_add_ps(one, _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(kv), fv), sv)));
+        float* b = X + 2 * k;
+        _mm_storeu_ps(b, _mm_mul_ps(_mm_loadu_ps(b), _mm_unpacklo_ps(g, g)));
+        _mm_storeu_ps(b + 4, _mm_mul_ps(_mm_loadu_ps(b + 4), _mm_unpackhi_ps(g, g)));
+        kv = _mm_add_epi32(kv, _mm_set1_epi32(4));
+    }
+    for (; k <= half; ++k) scale(X, k, std::max(0.0f, 1.0f + (float(k) - f) * slope));
+}
+
+void vudadororeza_add_turned(float* F, const float* B, int half, float M, float m_lo, float g2, double* P0,
+                             double* P1) {
+    // Four bins at a time, split into rows of re and im; each lane makes one bin's operations in
+    // the scalar order, and the two sums take the four bins' terms in bin order.
+    using namespace sse_lanes;
+    double s0 = 0.0, s1 = 0.0;
+    const __m128 one = _mm_set1_ps(1.0f), four = _mm_set1_ps(4.0f), Mv = _mm_set1_ps(M);
+    const __m128 lo = _mm_set1_ps(m_lo), gv = _mm_set1_ps(g2);
+    int k = 0;
+    for (; k + 3 <= half; k += 4) {
+        float* f = F + 2 * k;
+        const __m128 f0 = _mm_loadu_ps(f), f1 = _mm_loadu_ps(f + 4);
+        const __m128 b0 = _mm_loadu_ps(B + 2 * k), b1 = _mm_loadu_ps(B + 2 * k + 4);
+        __m128 re = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0)), im = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 bre = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 bim = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 m0 = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+        const __m128 a = _mm_add_ps(m0, one);
+        const __m128 h = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(bre, bre), _mm_mul_ps(bim, bim)));
+        const __m128 w = _mm_mul_ps(Max(Min(_mm_div_ps(_mm_mul_ps(a, Mv), _mm_add_ps(h, one)), one), lo), gv);
+        re = _mm_add_ps(re, _mm_mul_ps(w, bim));
+        im = _mm_sub_ps(im, _mm_mul_ps(w, bre));
+        const __m128 m1 = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+        const __m128 g = Min(_mm_div_ps(_mm_add_ps(a, _mm_mul_ps(h, w)), _mm_add_ps(m1, one)), four);
+        re = _mm_mul_ps(re, g);
+        im = _mm_mul_ps(im, g);
+        _mm_storeu_ps(f, _mm_unpacklo_ps(re, im));
+        _mm_storeu_ps(f + 4, _mm_unpackhi_ps(re, im));
+        alignas(16) float m[4], q[4];
+        _mm_store_ps(m, m0);
+        _mm_store_ps(q, _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+        for (int j = 0; j < 4; ++j) {
+            s0 += double(m[j]) * m[j];
+            s1 += double(q[j]);
+        }
+    }
+    for (; k <= half; ++k) {
+        const float m0 = magnitude(F, k);
+        const float a = m0 + 1.0f, h = magnitude(B, k);
+        const float w = std::max(std::min(a * M / (h + 1.0f), 1.0f), m_lo) * g2;
+        F[2 * k] += w * B[2 * k + 1];
+        F[2 * k + 1] -= w * B[2 * k];
+        scale(F, k, std::min((a + h * w) / (magnitude(F, k) + 1.0f), 4.0f));
+        s0 += double(m0) * m0;
+        s1 += double(squared(F, k));
+    }
+    *P0 = s0;
+    *P1 = s1;
+}
 
 void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* context, float* channels, int count,
                            uint8_t* toggle, int mode) {
@@ -173,7 +237,7 @@ void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* con
         // The channel's bins, low-passed, back to the bass signal b.
         fft_forward(fft, x, bass, fft_work);
         if (time_domain)
-            lowpass_ramp(bass, half, p.f_i, p.v);
+            vudadororeza_lowpass_ramp(bass, half, p.f_i, p.v);
         else
             adaptive_lowpass(bass, p);
         fft_inverse_inplace(fft, bass, fft_work);
@@ -217,7 +281,7 @@ void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* con
             }
             // Output low-pass of the residue, then into the frame.
             fft_forward_inplace(fft, bass, fft_work);
-            lowpass_ramp(bass, half, p.f_o, p.s_o);
+            vudadororeza_lowpass_ramp(bass, half, p.f_o, p.s_o);
             fft_inverse_inplace(fft, bass, fft_work);
             double before = 0.0, after = 0.0;
             for (int k = 0; k < N; ++k) {
@@ -246,21 +310,12 @@ void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* con
         const float exponent = p.slope_h / 6.0f;
         for (int k = 0; k <= int(p.f_h) && k <= half; ++k)
             scale(bass, k, k == 0 ? 0.0f : std::pow(float(k) / p.f_h, exponent));
-        lowpass_ramp(bass, half, p.f_o, p.s_o);
+        vudadororeza_lowpass_ramp(bass, half, p.f_o, p.s_o);
         // Added to the frame's bins turned by -90 degrees, scaled so that the magnitudes add.
         float* F = work;
         fft_forward(fft, x, F, fft_work);
         double P0 = 0.0, P1 = 0.0;
-        for (int k = 0; k <= half; ++k) {
-            const float m0 = magnitude(F, k);
-            const float a = m0 + 1.0f, h = magnitude(bass, k);
-            const float w = std::max(std::min(a * M / (h + 1.0f), 1.0f), m_lo) * g2;
-            F[2 * k] += w * bass[2 * k + 1];
-            F[2 * k + 1] -= w * bass[2 * k];
-            scale(F, k, std::min((a + h * w) / (magnitude(F, k) + 1.0f), 4.0f));
-            P0 += double(m0) * m0;
-            P1 += double(squared(F, k));
-        }
+        vudadororeza_add_turned(F, bass, half, M, m_lo, g2, &P0, &P1);
         fft_inverse(fft, F, x, fft_work);
         StoreSpectralMeter(c, float((std::sqrt(P1) - std::sqrt(P0)) / N / 65536.0), N);
     }
