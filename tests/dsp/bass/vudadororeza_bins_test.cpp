@@ -99,7 +99,8 @@ TEST(VudadororezaBins, TurnedAdditionMatchesTheBinLoop) {
         for (const int half : kHalves) {
             for (const bool special : {false, true}) {
                 const std::vector<float> F = Bins(half, 101u + unsigned(half), special);
-                const std::vector<float> B = Bins(half, 977u + unsigned(half), special);
+                std::vector<float> B = Bins(half, 977u + unsigned(half), special);
+                if (special && half >= 8) B[2 * (half - 1)] = 1.0f;  // an infinite frame bin over finite bass
                 std::vector<float> F0(F), F1(F);
                 double P0[2], P1[2];
                 OldAddTurned(F0.data(), B.data(), half, m.M, m.m_lo, m.g2, &P0[0], &P1[0]);
