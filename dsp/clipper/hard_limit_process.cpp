@@ -116,18 +116,21 @@ void hold_minimum(float* gain, const float* step, int n, int h, float* source) {
     constexpr float kNone = 3.0e38f;
     for (int j = 0; j < h; ++j) source[j] = source[n + h + j] = kNone;
     for (int j = 0; j < n; ++j) source[h + j] = step[j] < kHoldStepLimit ? gain[j] : kNone;
-    constexpr int kQueue = 2 * HardLimit::kMaxHold + 2;
+    // The queue holds at most 2h + 1 positions; a ring of a power of two wraps with a mask.
+    constexpr unsigned kQueue = 512;
+    static_assert(kQueue >= 2 * HardLimit::kMaxHold + 2 && (kQueue & (kQueue - 1)) == 0);
     int queue[kQueue];
-    int front = 0, back = 0;  // positions queue[front % kQueue] .. queue[(back - 1) % kQueue]
+    unsigned front = 0, back = 0;  // positions queue[front & mask] .. queue[(back - 1) & mask]
+    constexpr unsigned mask = kQueue - 1;
     auto add = [&](int i) {
-        while (back > front && !(source[queue[(back - 1) % kQueue]] < source[i])) --back;
-        queue[back++ % kQueue] = i;
+        while (back > front && !(source[queue[(back - 1) & mask]] < source[i])) --back;
+        queue[back++ & mask] = i;
     };
     for (int i = 0; i < 2 * h; ++i) add(i);
     for (int j = 0; j < n; ++j) {
         add(j + 2 * h);
-        while (queue[front % kQueue] < j) ++front;
-        if (step[j] < kHoldStepLimit) gain[j] = source[queue[front % kQueue]];
+        while (queue[front & mask] < j) ++front;
+        if (step[j] < kHoldStepLimit) gain[j] = source[queue[front & mask]];
     }
 }
 
