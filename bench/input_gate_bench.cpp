@@ -101,6 +101,24 @@ void BM_Multiband2Process8(benchmark::State& state) {
 }
 BENCHMARK(BM_Multiband2Process8)->DenseRange(8, 12)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The same block with its band limiters at work: limits near the bands' noise level so that the
+// attack step runs on the peaks, released slowly, and the hard clip off but in one band, where it
+// takes the rare peaks only.
+void BM_Multiband2Process8Limiting(benchmark::State& state) {
+    band_block_frames<Gate, Multiband2Settings>(
+        state, "Multiband2Process8Limiting",
+        [](Multiband2Settings& s) {
+            for (int b = 1; b < 8; ++b) {
+                s.max_volume[b] = 150.0f;
+                s.downspeed[b] = 0.02f;
+                s.upspeed[b] = 1e-4f;
+                s.clip_position[b] = b == 4 ? 1.5f : 25.0f;
+            }
+        },
+        [](Gate& g, void* work, float* pair, ChainContext* ctx, float* frame) { g.Process8(work, pair, ctx, frame, true); });
+}
+BENCHMARK(BM_Multiband2Process8Limiting)->DenseRange(8, 12, 4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // Stage 21's old multiband compressor (the ten-band block) at its defaults with every addition on
 // (slope protection, voice protection, band 1+2 locking, the enhancer, band clipping and the
 // final limiter), band limits below the noise so that every band works.

@@ -138,26 +138,47 @@ inline void from_lanes(__m128 x, float (&v)[kGateBands][2], int A, int B) {
 // channel in their order: the attack where the level passes w T, the ramp back, the output factor
 // and the optional clip at p times the limit with its peak trackers and count. B == A runs the
 // band beside a copy of itself.
-void limit_band_pair(BandLimiters& b, int A, int B, int N, int complete, int H, float c, const float* window,
-                     const float* analysis) {
-    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
-    const __m128 T = band_lanes(b.T, A, B), a = band_lanes(b.a, A, B), u = band_lanes(b.u, A, B);
-    const __m128 offset = _mm_set1_ps(c);
-    const __m128 fourU = _mm_mul_ps(_mm_set1_ps(4.0f), u), keep = _mm_sub_ps(one, a);
-    const __m128 Tp = _mm_mul_ps(T, band_lanes(b.p, A, B));
-    const __m128 clipLanes = _mm_castsi128_ps(_mm_setr_epi32(-int(b.clip[A]), -int(b.clip[A]), -int(b.clip[B]), -int(b.clip[B])));
-    const bool clip = b.clip[A] || b.clip[B];
-    __m128 g = band_lanes(b.g, A, B), r = band_lanes(b.r, A, B), of = band_lanes(b.of, A, B);
-    __m128 p1 = band_lanes(b.p1, A, B), p2 = band_lanes(b.p2, A, B);
-    __m128 gStart = g, rStart = r;
-    bool saved = false;
-    int32_t clips[2] = {0, 0};
-    const float *FA = b.F[A], *FB = b.F[B], *CA = b.Cs[A], *CB = b.Cs[B];
-    float *outA = b.out[A], *outB = b.out[B];
-    for (int k = 0; k < N; ++k) {
-        const bool whole = k < complete;
+struct BandPair {
+    int A, B;
+    __m128 T, a, u, fourU, keep, Tp, clipLanes;
+    bool clip;
+    __m128 g, r, of, p1, p2, gStart, rStart;
+    int32_t clips[2];
+    const float *FA, *FB, *CA, *CB;
+    float *outA, *outB;
+
+    BandPair(const BandLimiters& b, int bandA, int bandB) : A(bandA), B(bandB) {
+        const __m128 one = _mm_set1_ps(1.0f);
+        T = band_lanes(b.T, A, B);
+        a = band_lanes(b.a, A, B);
+        u = band_lanes(b.u, A, B);
+        fourU = _mm_mul_ps(_mm_set1_ps(4.0f), u);
+        keep = _mm_sub_ps(one, a);
+        Tp = _mm_mul_ps(T, band_lanes(b.p, A, B));
+        clipLanes = _mm_castsi128_ps(_mm_setr_epi32(-int(b.clip[A]), -int(b.clip[A]), -int(b.clip[B]), -int(b.clip[B])));
+        clip = b.clip[A] || b.clip[B];
+        g = band_lanes(b.g, A, B);
+        r = band_lanes(b.r, A, B);
+        of = band_lanes(b.of, A, B);
+        p1 = band_lanes(b.p1, A, B);
+        p2 = band_lanes(b.p2, A, B);
+        gStart = g;
+        rStart = r;
+        clips[0] = clips[1] = 0;
+        FA = b.F[A];
+        FB = b.F[B];
+        CA = b.Cs[A];
+        CB = b.Cs[B];
+        outA = b.out[A];
+        outB = b.out[B];
+    }
+
+    // Sample k: wk and ak are the window and the analysis window there; on the whole samples
+    // the complete band signal drives the level.
+    [[gnu::always_inline]] inline void Step(int k, bool whole, float wk, float ak, __m128 offset) {
+        const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
         const __m128 x = whole ? pair_lanes(CA + 2 * k, CB + 2 * k) : pair_lanes(FA + 2 * k, FB + 2 * k);
-        const __m128 wT = _mm_mul_ps(_mm_set1_ps(whole ? 1.0f : window[k]), T);
+        const __m128 wT = _mm_mul_ps(_mm_set1_ps(whole ? 1.0f : wk), T);
         const __m128 cwT = _mm_mul_ps(offset, wT);
         const __m128 L = _mm_mul_ps(_mm_add_ps(_mm_andnot_ps(sign, x), cwT), g);
         const __m128 over = _mm_cmpgt_ps(L, wT);
@@ -173,12 +194,11 @@ void limit_band_pair(BandLimiters& b, int A, int B, int N, int complete, int H, 
         g = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, ru), g), ru);
         __m128 y = _mm_mul_ps(_mm_mul_ps(pair_lanes(FA + 2 * k, FB + 2 * k), g), of);
         if (clip) {
-            const __m128 h = _mm_and_ps(clipLanes, _mm_mul_ps(Tp, _mm_set1_ps(0.8f * window[k] + 0.2f)));
+            const __m128 h = _mm_and_ps(clipLanes, _mm_mul_ps(Tp, _mm_set1_ps(0.8f * wk + 0.2f)));
             const __m128 m = _mm_andnot_ps(sign, y);
             const __m128 hit = _mm_and_ps(clipLanes, _mm_cmpgt_ps(m, h));
             if (const int bits = _mm_movemask_ps(hit)) {
-                const __m128 v =
-                    _mm_mul_ps(_mm_set1_ps(analysis[k] * window[k]), _mm_sub_ps(one, _mm_mul_ps(h, rcp_estimate_ps(m))));
+                const __m128 v = _mm_mul_ps(_mm_set1_ps(ak * wk), _mm_sub_ps(one, _mm_mul_ps(h, rcp_estimate_ps(m))));
                 p1 = sse_lanes::Select(hit, _mm_max_ps(v, p1), p1);
                 p2 = sse_lanes::Select(hit, _mm_max_ps(v, p2), p2);
                 clips[0] += (bits & 1) + (bits >> 1 & 1);
@@ -188,25 +208,48 @@ void limit_band_pair(BandLimiters& b, int A, int B, int N, int complete, int H, 
         }
         _mm_storeh_pi(reinterpret_cast<__m64*>(outB + 2 * k), y);
         _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * k), y);
-        // The next frame starts at sample H: it continues from the gains there.
-        if (k == H) {
-            gStart = g;
-            rStart = r;
-            saved = true;
-        }
     }
-    if (!saved) {
+    // The next frame starts here: it continues from these gains.
+    void Mark() {
         gStart = g;
         rStart = r;
     }
-    from_lanes(g, b.g, A, B);
-    from_lanes(r, b.r, A, B);
-    from_lanes(p1, b.p1, A, B);
-    from_lanes(p2, b.p2, A, B);
-    from_lanes(gStart, b.gStart, A, B);
-    from_lanes(rStart, b.rStart, A, B);
-    b.clips[B] = clips[1];
-    b.clips[A] = clips[0];
+    void Store(BandLimiters& b) const {
+        from_lanes(g, b.g, A, B);
+        from_lanes(r, b.r, A, B);
+        from_lanes(p1, b.p1, A, B);
+        from_lanes(p2, b.p2, A, B);
+        from_lanes(gStart, b.gStart, A, B);
+        from_lanes(rStart, b.rStart, A, B);
+        b.clips[B] = clips[1];
+        b.clips[A] = clips[0];
+    }
+};
+
+// Two pairs of bands over the frame side by side: their chains are independent, so that the
+// one's dependent operations overlap the other's. Each pair computes what it computes alone.
+void limit_two_pairs(BandLimiters& b, int A0, int B0, int A1, int B1, int N, int complete, int H, float c,
+                     const float* window, const float* analysis) {
+    BandPair P(b, A0, B0), Q(b, A1, B1);
+    const __m128 offset = _mm_set1_ps(c);
+    for (int k = 0; k < N; ++k) {
+        const bool whole = k < complete;
+        const float wk = window[k], ak = analysis[k];
+        P.Step(k, whole, wk, ak, offset);
+        Q.Step(k, whole, wk, ak, offset);
+        // The next frame starts at sample H.
+        if (k == H) {
+            P.Mark();
+            Q.Mark();
+        }
+    }
+    // H outside the frame: the next frame continues from the frame's end.
+    if (H < 0 || H >= N) {
+        P.Mark();
+        Q.Mark();
+    }
+    P.Store(b);
+    Q.Store(b);
 }
 
 }  // namespace
@@ -277,9 +320,10 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
                 bands.p2[l][ch] = 0.0f;
         }
     }
-    // The bands two at a time (the last one beside a copy of itself).
-    for (int l = 0; l < kGateBands; l += 2)
-        limit_band_pair(bands, l, std::min(l + 1, kGateBands - 1), N, complete, H, s.limit_offset, window, analysis);
+    // The bands two at a time (the last one beside a copy of itself), two such pairs side by side.
+    static_assert(kGateBands == 7, "four pairs of bands, the last a band beside a copy of itself");
+    limit_two_pairs(bands, 0, 1, 2, 3, N, complete, H, s.limit_offset, window, analysis);
+    limit_two_pairs(bands, 4, 5, 6, 6, N, complete, H, s.limit_offset, window, analysis);
     for (int l = 0; l < kGateBands; ++l) {
         for (int ch = 0; ch < 2; ++ch) {
             st.gainStart[l][ch] = bands.gStart[l][ch];

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/vecmath.h"
+#include "tests/support/same_bits.h"
 
 namespace {
 
@@ -552,13 +554,15 @@ TEST(Multiband2Gate, PeakTrackersResetRequestAndHistogram) {
 // row, gains, ramps, peak trackers and clip count are, to the bit, what the one-band loop below
 // gives from the same band rows and state, frame after frame, for bands that differ in limit,
 // speeds and clip level (some clipping, some not, the last band beside a copy of itself), at half
-// and three-quarter overlap, with the limit offset at work. A lane that took a neighbour's
-// setting or state, or a clip that leaked into a band without one, fails it.
+// and three-quarter overlap, with the limit offset at work, at the low-latency frames (256 points,
+// a hop of 128) and the longest (4,096 points); frames of loud and quiet noise, silence, noise at
+// a denormal level and last one with a NaN sample. A lane that took a neighbour's setting or
+// state, or a clip that leaked into a band without one, fails it.
 TEST(Multiband2Gate, EveryBandLimiterIsTheOneBandLoopBitForBit) {
     struct Case {
         int order, overlap;
     };
-    for (const Case k : {Case{10, 512}, Case{9, 384}}) {
+    for (const Case k : {Case{10, 512}, Case{9, 384}, Case{8, 128}, Case{12, 2048}}) {
         SCOPED_TRACE(testing::Message() << "order " << k.order << " overlap " << k.overlap);
         GateRig rig(k.order, 48000.0f, k.overlap, false);
         Multiband2Settings& s = rig.settings;
@@ -575,10 +579,14 @@ TEST(Multiband2Gate, EveryBandLimiterIsTheOneBandLoopBitForBit) {
         std::mt19937 gen(7);
         std::normal_distribution<float> noise(0.0f, 1.0f);
         auto& st = rig.gate->gate;
-        for (int frame = 0; frame < 8; ++frame) {
-            const float level = frame % 3 == 2 ? 60.0f : 2500.0f;
+        constexpr int kFrames = 10;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            // Loud, loud, quiet, silent, denormal; the last frame carries a NaN.
+            const float levels[5] = {2500.0f, 2500.0f, 60.0f, 0.0f, 1e-39f};
+            const float level = levels[frame % 5];
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < N; ++i) rig.Ch(c)[i] = rig.windows->window[i] * level * noise(gen);
+            if (frame == kFrames - 1) rig.Ch(1)[N / 3] = std::numeric_limits<float>::quiet_NaN();
             float g0[7][2], r0[7][2], of[7][2], p1[7][2], p2[7][2];
             for (int l = 0; l < 7; ++l)
                 for (int c = 0; c < 2; ++c) {
@@ -619,7 +627,7 @@ TEST(Multiband2Gate, EveryBandLimiterIsTheOneBandLoopBitForBit) {
                             ++clips;
                             y = std::copysign(h, y);
                         }
-                        ASSERT_EQ(y, st.output[l][2 * i + c]) << "channel " << c << " at " << i;
+                        ASSERT_TRUE(testbits::Same(y, st.output[l][2 * i + c])) << "channel " << c << " at " << i;
                         if (i == H) {
                             gs = g;
                             rs = r;
@@ -629,13 +637,13 @@ TEST(Multiband2Gate, EveryBandLimiterIsTheOneBandLoopBitForBit) {
                         gs = g;
                         rs = r;
                     }
-                    EXPECT_EQ(g, st.gain[l][c]);
-                    EXPECT_EQ(r, st.ramp[l][c]);
-                    EXPECT_EQ(gs, st.gainStart[l][c]);
-                    EXPECT_EQ(rs, st.rampStart[l][c]);
-                    EXPECT_EQ(gs, rig.gate->gateFigures[l][c].load());
-                    EXPECT_EQ(q1, st.peak1[l][c].load());
-                    EXPECT_EQ(q2, st.peak2[l][c].load());
+                    EXPECT_TRUE(testbits::Same(g, st.gain[l][c]));
+                    EXPECT_TRUE(testbits::Same(r, st.ramp[l][c]));
+                    EXPECT_TRUE(testbits::Same(gs, st.gainStart[l][c]));
+                    EXPECT_TRUE(testbits::Same(rs, st.rampStart[l][c]));
+                    EXPECT_TRUE(testbits::Same(gs, rig.gate->gateFigures[l][c].load()));
+                    EXPECT_TRUE(testbits::Same(q1, st.peak1[l][c].load()));
+                    EXPECT_TRUE(testbits::Same(q2, st.peak2[l][c].load()));
                 }
                 EXPECT_EQ(clips, st.clips[l]);
                 if (!clip) {
