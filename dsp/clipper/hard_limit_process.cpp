@@ -7,6 +7,7 @@
 
 #include "dsp/clipper/composite_link.h"
 #include "dsp/clipper/hard_limit.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/filters/output_filter.h"
@@ -168,10 +169,10 @@ void hard_limit_composite_gains(const float* up, const float* W, int n, float o,
         const __m128 hi = _mm_mul_ps(_mm_mul_ps(T, vo), w);
         const __m128 lo = _mm_mul_ps(_mm_mul_ps(B, vu), w);
         const __m128 up_a = _mm_cmpge_ps(hi, high);
-        const __m128 A = _mm_or_ps(_mm_and_ps(up_a, _mm_mul_ps(eight, hi)), _mm_andnot_ps(up_a, ceiling));
+        const __m128 A = sse_lanes::Select(up_a, _mm_mul_ps(eight, hi), ceiling);
         const __m128 down = _mm_cmple_ps(lo, low);
         const __m128 Ad = _mm_add_ps(A, _mm_sub_ps(negative, _mm_mul_ps(eight, lo)));
-        const __m128 D = _mm_or_ps(_mm_and_ps(down, Ad), _mm_andnot_ps(down, A));
+        const __m128 D = sse_lanes::Select(down, Ad, A);
         _mm_storeu_ps(gain + j, _mm_div_ps(vek, D));
     }
     for (; j < n; ++j) {

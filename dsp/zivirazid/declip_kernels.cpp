@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dsp/clipper/limit_magnitude.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/kernels/window_frame.h"
 #include "platform/fft_table.h"
 #include "platform/fft.h"
@@ -219,12 +220,11 @@ int declip_next_run_start(const uint8_t* reliable, const int32_t* runLength, int
 float declip_weighted_peak(int n, const float* x, const float* weights, float* copy) {
     // A NaN is never taken and the order of the comparisons does not change the largest, so
     // four lanes keep their own largest and meet at the end.
-    const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 most = _mm_set1_ps(1.0f);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m128 xv = _mm_loadu_ps(x + k);
-        const __m128 v = _mm_mul_ps(_mm_andnot_ps(sign, xv), _mm_loadu_ps(weights + k));
+        const __m128 v = _mm_mul_ps(sse_lanes::Abs(xv), _mm_loadu_ps(weights + k));
         most = _mm_max_ps(v, most);  // v > most ? v : most
         _mm_storeu_ps(copy + k, xv);
     }
@@ -244,10 +244,9 @@ float declip_weighted_peak(int n, const float* x, const float* weights, float* c
 float declip_peak_magnitude(const float* v, int from, int to) {
     // From 0 over magnitudes (never -0), fmax passing a NaN over: the largest number, whatever
     // the order of the comparisons, so four lanes keep their own.
-    const __m128 sign = _mm_set1_ps(-0.0f);
     __m128 most = _mm_setzero_ps();
     int k = from;
-    for (; k + 4 <= to; k += 4) most = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(v + k)), most);
+    for (; k + 4 <= to; k += 4) most = _mm_max_ps(sse_lanes::Abs(_mm_loadu_ps(v + k)), most);
     alignas(16) float m[4];
     _mm_store_ps(m, most);
     float h = 0.0f;
