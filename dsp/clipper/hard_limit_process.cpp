@@ -7,9 +7,9 @@
 
 #include "dsp/clipper/composite_link.h"
 #include "dsp/clipper/hard_limit.h"
-#include "dsp/common/sse_lanes.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/filters/output_filter.h"
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
