@@ -2,14 +2,16 @@
 // against its sound with the estimated plans of a first start, as a listener judges it: the same
 // programme (speech over a music bed, 20 s behind 2 s of silence) through the real executable on
 // a private JACK server, once on an empty cache folder (the first start: estimated plans; it
-// measures the machine's plans meanwhile) and once the cache folder holds them all. Between the
-// two:
+// measures the machine's plans meanwhile) and once the cache folder holds them all; and, with the
+// composite clipper on (kCompositeClipping), once by its longer transforms and once by its phases,
+// each a first start. Between the two of each pair:
 // - at 48 kHz, the Normal output's integrated loudness within 0.05 LU, the same sample-peak
-//   ceiling (both at the hard limiter's 0.75 of full scale, within its rounding) and the difference
-//   of the outputs at least 60 dB under the output;
-// - at a 192 kHz server rate with the FM output, each start's composite held at its ceilings and
-//   the two starts' modulation peaks within 0.1 % of each other, with the RDS encoder off in both
-//   (its data follow the wall clock, expect_fm_peaks_alike).
+//   ceiling (both at the hard limiter's 0.75 of full scale, within its rounding; with the
+//   composite clipper, the same peak under it) and the difference of the outputs at least 60 dB
+//   under the output;
+// - at a 192 kHz server rate with the FM output, the two starts' modulation peaks within 0.1 % of
+//   each other, each held at the factory state's ceilings where it runs the factory state, with
+//   the RDS encoder off in all (its data follow the wall clock, expect_fm_peaks_alike).
 // The changed rounding is the transforms' (a few units in the last place per pass, fft_rounding.h);
 // the composite clipper's iterations and the chain's feedback amplify it, which is why the bounds
 // are a listener's and not the transforms' own. The server's period is the main path's hop at the
@@ -37,7 +39,7 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
-// Three starts of the program on a JACK server of its own, 20 s each.
+// Three starts or more of the program on a JACK server of its own, 20 s each.
 ORLAVEX_FILE_LABELS("e2e jack long");
 
 namespace {
@@ -157,12 +159,21 @@ Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cac
 }
 
 // Starts the program on the cache folder until a start finds every plan there (at most six
-// starts; each measures in the background while it runs and keeps what it measured).
+// starts; each measures in the background while it runs and keeps what it measured). That last
+// start runs on the measured plans alone: its take is the measured plans' take unless it lost or
+// delayed audio, when the programme is played once more (as play does).
 bool fill_cache(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
-                const std::vector<std::vector<float>>& programme, const std::string& settings) {
-    for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i)
-        if (!play_once(run, rate, period, cache, playbackPorts, "out_l", "out_r", programme, settings).measuring)
-            return true;
+                const char* left, const char* right, const std::vector<std::vector<float>>& programme,
+                const std::string& settings, Take& measured) {
+    for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i) {
+        measured = play_once(run, rate, period, cache, playbackPorts, left, right, programme, settings);
+        if (::testing::Test::HasFailure()) return false;
+        if (measured.measuring) continue;
+        const bool normal = std::string(left) == "out_l";
+        if (!measured.overruns.empty() || (normal && !programme_whole(measured, period)))
+            measured = play(run, rate, period, cache, playbackPorts, left, right, programme, settings);
+        return true;
+    }
     return false;
 }
 
@@ -203,55 +214,42 @@ protected:
         run.name = "orlavex_jack_plans";
         run.probeName = "plans_probe";
     }
-    // The programme at the rate through a first start (estimated plans) and, once the cache
-    // folder holds every plan, through a start on the measured plans: the ports left and right of
-    // each. A fatal failure when either start measured what it should not.
-    void EstimatedThenMeasured(int rate, int period, int playbackPorts, const char* left, const char* right,
-                               const std::string& settings = "") {
+    // The programme at the rate through a first start (estimated plans) and through the start
+    // that finds every plan in the cache folder (measured plans), on the given settings; then,
+    // with the composite clipper on (clipping), through two first starts on empty cache folders
+    // of their own, the clipper by its longer transforms and by its phases (both on estimated
+    // plans, which repeat their bits from start to start). The ports left and right of each. A
+    // fatal failure when a start measured what it should not.
+    void Takes(int rate, int period, int playbackPorts, const char* left, const char* right,
+               const std::string& settings, int clippingPorts, const std::string& clipping) {
         const auto programme = programme_at(dir.path(), rate);
         ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
         const std::string cache = dir.path() + "/cache";
         estimated = play(run, rate, period, cache, playbackPorts, left, right, programme, settings);
         ASSERT_TRUE(estimated.measuring) << "a start on an empty cache folder measured nothing";
-        ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme, settings))
+        ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, left, right, programme, settings, measured))
             << "plans still missing after six starts";
-        measured = play(run, rate, period, cache, playbackPorts, left, right, programme, settings);
         ASSERT_FALSE(measured.measuring);
-    }
-    // The programme through two starts on the same plans: the clipper's longer transforms, then
-    // its phases. On estimated plans both are first starts, each on an empty cache folder of its
-    // own (they measure in the background while they run); on measured plans the cache folder is
-    // filled first and neither start measures.
-    void LongThenPhases(bool measuredPlans, int rate, int period, int playbackPorts, const char* left,
-                        const char* right, const std::string& settings = "") {
-        const auto programme = programme_at(dir.path(), rate);
-        ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
-        const std::string cache = dir.path() + "/cache";
-        if (measuredPlans) {
-            ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme, settings))
-                << "plans still missing after six starts";
-        }
         ASSERT_EQ(setenv("ORLAVEX_CLIP_LONG_TRANSFORMS", "1", 1), 0);
-        estimated = play(run, rate, period, measuredPlans ? cache : cache + "-long", playbackPorts, left, right,
-                         programme, settings);
+        longer = play(run, rate, period, cache + "-long", clippingPorts, left, right, programme, clipping);
         unsetenv("ORLAVEX_CLIP_LONG_TRANSFORMS");
-        measured = play(run, rate, period, measuredPlans ? cache : cache + "-phases", playbackPorts, left, right,
-                        programme, settings);
-        if (measuredPlans) {
-            ASSERT_FALSE(estimated.measuring || measured.measuring);
-        }
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        phases = play(run, rate, period, cache + "-phases", clippingPorts, left, right, programme, clipping);
+        ASSERT_TRUE(longer.measuring && phases.measuring) << "a start on an empty cache folder measured nothing";
     }
     testsupport::TempDir dir;
     e2e::JackEditionRun run;
-    Take estimated, measured;  // for the routes' comparison: the longer transforms, the phases
+    // The first start and the start on the measured plans; the composite clipper's two routes.
+    Take estimated, measured, longer, phases;
 };
 
 // The Normal outputs of two takes at 48 kHz by a listener's measures, each from the programme's
 // onset on (two starts may differ by a period in the time from the connection to the first
 // block, which moves the output and not its samples): the integrated loudness within 0.05 LU, the
-// same ceiling reached in both, and the difference of the outputs, lined up at their onsets, at
-// least min_under dB under the output.
-void expect_normal_outputs_alike(const Take& a, const Take& b, int rate, const char* what, double min_under) {
+// same sample peak (within 0.1 %) under the ceiling in both, reached (reach) in both, and the
+// difference of the outputs, lined up at their onsets, at least min_under dB under the output.
+void expect_normal_outputs_alike(const Take& a, const Take& b, int rate, const char* what, double min_under,
+                                 bool reach) {
     ASSERT_LT(a.onset, a.left.size()) << "no programme on the Normal output";
     ASSERT_LT(b.onset, b.left.size()) << "no programme on the Normal output";
     const double la = integrated(a, rate, a.onset), lb = integrated(b, rate, b.onset);
@@ -266,8 +264,11 @@ void expect_normal_outputs_alike(const Take& a, const Take& b, int rate, const c
     // part may stay a little under the ceiling; 1 % is 0.09 dB.)
     for (double p : {pa, pb}) {
         EXPECT_LE(p, kCeiling * (1.0 + kCeilingRounding));
-        EXPECT_GE(p, kCeiling * (1.0 - 1e-2)) << "the loud part did not reach the ceiling";
+        if (reach) {
+            EXPECT_GE(p, kCeiling * (1.0 - 1e-2)) << "the loud part did not reach the ceiling";
+        }
     }
+    EXPECT_NEAR(pb, pa, 1e-3 * pa) << "the sample peak moved by more than 0.1 %";
     EXPECT_GE(under, min_under);
 }
 
@@ -333,15 +334,22 @@ std::vector<float> without_pilot(const std::vector<float>& x, int rate) {
 // another phase (the time from the connection to the first block may differ by a period, and the
 // pilot follows the program's own clock): the composites then differ by the pilot's difference
 // (printed), their peaks by the crest the pilot adds at another phase, measured 0.03 %.
-void expect_fm_peaks_alike(const Take& a, const Take& b, int rate, const char* what) {
+// The ceilings are those of the factory state's output path; with the composite clipper on
+// (ceilings false) the multiplex is clipped against its own limits (the composite clipper's
+// tests), and only the two takes' peaks are held to each other.
+void expect_fm_peaks_alike(const Take& a, const Take& b, int rate, const char* what, bool ceilings) {
     const size_t from = size_t(kLeadIn) * size_t(rate);
     const double pa = fm_peak(a.left, from), pb = fm_peak(b.left, from);
     const double qa = fm_peak(without_pilot(a.left, rate), from), qb = fm_peak(without_pilot(b.left, rate), from);
-    std::printf("FM composite, %s: modulation peaks %.6f and %.6f of full modulation (at most %.5f), without the "
-                "pilot %.6f and %.6f (held within %.5f to %.5f), difference %.1f dB under the composite\n",
-                what, pa, pb, kFmPeakHigh, qa, qb, kNoPilotLow, kNoPilotHigh, difference_under(a, from, b, from));
+    std::printf("FM composite, %s: modulation peaks %.6f and %.6f of full modulation, without the pilot %.6f and "
+                "%.6f, difference %.1f dB under the composite\n",
+                what, pa, pb, qa, qb, difference_under(a, from, b, from));
+    if (ceilings)
+        std::printf("  held at most %.5f, without the pilot within %.5f to %.5f\n", kFmPeakHigh, kNoPilotLow,
+                    kNoPilotHigh);
     for (auto [p, q] : {std::pair{pa, qa}, std::pair{pb, qb}}) {
         ASSERT_GT(p, 0.1) << "the FM output carries no composite";
+        if (!ceilings) continue;
         EXPECT_LE(p, kFmPeakHigh) << "the composite went past its ceiling";
         EXPECT_GE(q, kNoPilotLow) << "the loud part did not reach the programme's ceiling in the composite";
         EXPECT_LE(q, kNoPilotHigh) << "without its pilot the composite went past the programme's ceiling and the RDS";
@@ -353,9 +361,17 @@ void expect_fm_peaks_alike(const Take& a, const Take& b, int rate, const char* w
 // The settings of the FM comparisons' starts: the factory state with the RDS encoder off.
 constexpr char kNoRds[] = "[FM Transmitter]\nRDS encoder enabled=0\n";
 
-TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
+// The composite clipper runs with the extra loudness section on and the FM output routed (the
+// first start routes it on a graph with six playback ports): at a 48 kHz server rate it clips the
+// composite at its upsampled rate, and what it takes reaches the Normal output too. In the
+// factory state it does not run, and its two routes give the same bits.
+constexpr char kCompositeClipping[] = "[Common]\nExtra loudness - Enabled=1\n";
+
+// The Normal output at 48 kHz with measured plans against estimated ones (the factory state), and
+// with the composite clipper's longer transforms against its phases.
+TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlansAndTheClippersLongerTransforms) {
     constexpr int kRate = 48000;
-    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 2048, 0, "out_l", "out_r"));
+    ASSERT_NO_FATAL_FAILURE(Takes(kRate, 2048, 0, "out_l", "out_r", "", 6, kCompositeClipping));
     // Measured plans change only the transforms' rounding: each transform's outputs move by at most
     // 7 u log2(n) of their level (fft_rounding.h), under -100 dB for the chain's longest (65,536
     // points). The programme passes some tens of transforms in series, and the composite
@@ -365,35 +381,25 @@ TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
     // chain processed, not of the rounding. The RDS signal does not reach the Normal output at
     // 48 kHz (no output carries a multiplex: starts with the RDS encoder on and off gave the same
     // output bit for bit), so this comparison runs on the factory state.
-    expect_normal_outputs_alike(estimated, measured, kRate, "estimated plans against measured ones", 60.0);
+    expect_normal_outputs_alike(estimated, measured, kRate, "estimated plans against measured ones", 60.0, true);
+    // The clipper's routes differ in rounding alone (phase_resample.h: the phases are the longer
+    // transform split at its first passes, within its rounding bound, fft_rounding.h): the same
+    // bound. The clippers ahead of the hard limiter hold the crests a little under its ceiling
+    // here, so the two takes are held to the same peak instead of to the ceiling's reach.
+    expect_normal_outputs_alike(longer, phases, kRate, "the clipper's longer transforms against its phases", 60.0,
+                                false);
 }
 
-// The FM composite of the first start (estimated plans) and of a start on measured plans: each
-// held at its ceiling, their modulation peaks within 0.1 % of each other.
-TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithEstimatedPlans) {
+// The FM composite of the first start (estimated plans) and of a start on measured plans (the
+// factory state with the RDS encoder off), each held at its ceilings, their modulation peaks
+// within 0.1 % of each other; and the composite clipper's longer transforms against its phases,
+// their modulation peaks within 0.1 % of each other.
+TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithEstimatedPlansAndTheClippersLongerTransforms) {
     constexpr int kRate = 192000;
     // Six playback ports: the first start routes the FM output there (fm_l carries the composite).
-    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 8192, 6, "fm_l", "fm_r", kNoRds));
-    expect_fm_peaks_alike(estimated, measured, kRate, "estimated plans against measured ones");
-}
-
-// The composite clipper by phases against its longer transforms, by the same measures. The routes
-// differ in rounding alone (phase_resample.h: the phases are the longer transform split at its
-// first passes, within its rounding bound, fft_rounding.h), so on the Normal output the difference
-// is held to 60 dB under the output: both starts on the estimated plans of a first start, which
-// repeat their bits from start to start. The FM composite is judged on measured plans, each
-// start's peaks against the composite's ceiling and the two starts' peaks against each other
-// (above).
-TEST_F(MeasuredPlans, NormalOutputSoundsAsWithTheClippersLongerTransforms) {
-    constexpr int kRate = 48000;
-    ASSERT_NO_FATAL_FAILURE(LongThenPhases(false, kRate, 2048, 0, "out_l", "out_r"));
-    expect_normal_outputs_alike(estimated, measured, kRate, "the clipper's longer transforms against its phases", 60.0);
-}
-
-TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithTheClippersLongerTransforms) {
-    constexpr int kRate = 192000;
-    ASSERT_NO_FATAL_FAILURE(LongThenPhases(true, kRate, 8192, 6, "fm_l", "fm_r", kNoRds));
-    expect_fm_peaks_alike(estimated, measured, kRate, "the clipper's longer transforms against its phases");
+    ASSERT_NO_FATAL_FAILURE(Takes(kRate, 8192, 6, "fm_l", "fm_r", kNoRds, 6, std::string(kCompositeClipping) + kNoRds));
+    expect_fm_peaks_alike(estimated, measured, kRate, "estimated plans against measured ones", true);
+    expect_fm_peaks_alike(longer, phases, kRate, "the clipper's longer transforms against its phases", false);
 }
 
 }  // namespace
