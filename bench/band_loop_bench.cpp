@@ -14,6 +14,7 @@
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -82,6 +83,17 @@ struct Setup {
     }
 };
 
+// The eight-wide walk of five to eight bands on (where the processor has AVX2, as the program
+// starts) or off for the time of one row.
+class EightWide {
+public:
+    explicit EightWide(bool on) : saved_(avx2_enabled.load()) { avx2_enabled.store(on && cpu_has_avx2()); }
+    ~EightWide() { avx2_enabled.store(saved_); }
+
+private:
+    bool saved_;
+};
+
 // Runs of bands 0 .. count - 1 of one channel over the whole block, as the band walk gives them
 // to the band loop.
 void GatherRuns(band_loop::RunArgs* runs, int count, const Setup& s, int channel) {
@@ -115,11 +127,13 @@ void BM_BandLoopUnlimitedAttackPaired(benchmark::State& state) {
 // Mode paths as above, without the release speed limit.
 BENCHMARK(BM_BandLoopUnlimitedAttackPaired)->Arg(0)->Arg(1)->Arg(5)->Arg(9)->Arg(10);
 
-// Four or eight bands of one channel given together (four in the lanes of one register, eight
-// in two); an item is one position of one band. Values: mode path, bands, release speed limit on.
-void BM_BandLoopUnlimitedAttackSideBySide(benchmark::State& state) {
+// Four or eight bands of one channel given together (four in the lanes of one SSE register,
+// eight in one AVX register where the processor has AVX2, else in two SSE registers); an item is
+// one position of one band. Values: mode path, bands, release speed limit on. The four-wide entry:
+// eight bands in two SSE registers on every processor.
+void RunSideBySide(benchmark::State& state, int bands, bool eightWide) {
+    const EightWide wide(eightWide);
     Setup s(static_cast<int>(state.range(0)), state.range(2) ? 20.0f : 50.0f);
-    const int bands = static_cast<int>(state.range(1));
     band_loop::RunArgs runs[8];
     GatherRuns(runs, bands, s, 0);
     for (auto _ : state) {
@@ -128,11 +142,17 @@ void BM_BandLoopUnlimitedAttackSideBySide(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * bands * kPositions);
 }
+void BM_BandLoopUnlimitedAttackSideBySide(benchmark::State& state) {
+    RunSideBySide(state, static_cast<int>(state.range(1)), true);
+}
+void BM_BandLoopUnlimitedAttackSideBySideFourWide(benchmark::State& state) { RunSideBySide(state, 8, false); }
 BENCHMARK(BM_BandLoopUnlimitedAttackSideBySide)->ArgsProduct({{0, 1, 5, 9, 10}, {4, 8}, {0, 1}});
+BENCHMARK(BM_BandLoopUnlimitedAttackSideBySideFourWide)->ArgsProduct({{0, 1, 5, 9, 10}, {8}, {0, 1}});
 
 // Second value 0: each band run alone; 1: the nine bands of a channel given together, as the band
 // walk gives them (neighbouring bands side by side). Third value: release speed limit on.
 void BM_BandLoopNineBandStereoBlock(benchmark::State& state) {
+    const EightWide wide(true);
     Setup s(static_cast<int>(state.range(0)), state.range(2) ? 20.0f : 50.0f);
     band_loop::RunArgs runs[2][9];
     for (int ch = 0; ch < 2; ++ch) GatherRuns(runs[ch], 9, s, ch);
@@ -153,6 +173,7 @@ BENCHMARK(BM_BandLoopNineBandStereoBlock)->ArgsProduct({{0, 5, 10}, {0, 1}, {1, 
 // The paired entry walks two bands side by side, without the release speed limit, the eight-band
 // entry eight bands (third value: release speed limit on); an item is one position of one band.
 void RunForms(benchmark::State& state, int bands, float maxReleaseSpeed) {
+    const EightWide wide(true);
     Setup s(static_cast<int>(state.range(1)), maxReleaseSpeed);
     const int form = static_cast<int>(state.range(0));
     s.settings.attackSpeedThreshold = form & 1 ? 6.0f : 50.0f;

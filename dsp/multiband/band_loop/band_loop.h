@@ -139,7 +139,8 @@ struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
     // Runs in the given order with the same results as one Run each; up to eight neighbouring
     // runs that take the same step over the same positions are walked side by side in the lanes
-    // of SSE registers, which is faster.
+    // of SSE registers (five to eight in one AVX register where the processor has AVX2), which is
+    // faster.
     static void RunMany(Compressor2& c, const RunArgs* runs, int count);
     // As RunMany, run i of compressor owners[i] (of `one` when owners is null).
     static void RunOwned(Compressor2* one, Compressor2* const* owners, const RunArgs* runs, int count);

@@ -1,6 +1,7 @@
 #pragma once
 // Definition of the band loop template. Included by band_loop.cpp, which instantiates the
-// production forms, and by tests that instantiate it over another arithmetic policy.
+// production forms, by band_loop_avx.cpp, which instantiates their walks of eight chains over F8,
+// and by tests that instantiate it over another arithmetic policy.
 // Compile with -ffp-contract=off: the loop's results are meant as separate roundings.
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "dsp/multiband/band_loop/lanes.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband_section.h"
+#include "platform/cpu.h"
 
 namespace band_loop {
 
@@ -20,7 +22,8 @@ constexpr float kLevelCeiling = 1e18f;
 
 enum class Path { Peak, Other, Rms, SymmetricRms, SymmetricPeak };
 
-// Values fixed for a run, one V per value: float for one chain, F4 for four side by side.
+// Values fixed for a run, one V per value: float for one chain, F4 (F8) for four (eight) side by
+// side.
 #define BAND_LOOP_RUN_CONSTANTS(X)                                                                  \
     X(floor) X(floorSq) X(curveScale) X(windowLow) X(windowHigh) X(gainCap) X(feedback)            \
     X(attackGain) X(releaseGain) X(upDecay) X(downDecay) X(oneMinusUp) X(oneMinusDown) X(overshoot) \
@@ -92,14 +95,16 @@ inline V DivideBy(V x, V u) {
         return Recip<Math>(u) * x;
 }
 
-// The terms of one dispatched form, fixed at compile time.
+// The terms of one dispatched form, fixed at compile time. Always inlined, like the two record
+// helpers below: the walks compiled for AVX (band_loop_avx.cpp) call them, and no out-of-line
+// copy of theirs may ever serve the other walks.
 template <Path kPath, bool kSpeedLimit, bool kShaping, bool kExp, bool kLimitedAttack>
 struct FixedSwitches {
-    static constexpr Path path() { return kPath; }
-    static constexpr bool speedLimit() { return kSpeedLimit; }
-    static constexpr bool shaping() { return kShaping; }
-    static constexpr bool expRelease() { return kExp; }
-    static constexpr bool limitedAttack() { return kLimitedAttack; }
+    [[gnu::always_inline]] static constexpr Path path() { return kPath; }
+    [[gnu::always_inline]] static constexpr bool speedLimit() { return kSpeedLimit; }
+    [[gnu::always_inline]] static constexpr bool shaping() { return kShaping; }
+    [[gnu::always_inline]] static constexpr bool expRelease() { return kExp; }
+    [[gnu::always_inline]] static constexpr bool limitedAttack() { return kLimitedAttack; }
 };
 
 // The same decisions as a record read at run time.
@@ -165,15 +170,16 @@ struct CarriedOf {
 };
 using Carried = CarriedOf<float>;
 
-inline Carried LoadCarried(const Chain& ch) {
+[[gnu::always_inline]] inline Carried LoadCarried(const Chain& ch) {
     const float* st = ch.st;
     return {ch.S, st[0], st[1], st[2], st[6], st[7], st[8], st[9], st[10], st[3], st[4], st[5], st[11]};
 }
 
-// One position i of one chain (V = float) or of four chains in the lanes of F4. Sw says which
-// terms the step contains: FixedSwitches for the dispatched forms (every test folds at compile
-// time), RunTimeSwitches for a test build that takes them at run time from the same source. The
-// step has no branch on a value of its chain: a term that applies to some values is a select.
+// One position i of one chain (V = float) or of four (eight) chains in the lanes of F4 (F8). Sw
+// says which terms the step contains: FixedSwitches for the dispatched forms (every test folds at
+// compile time), RunTimeSwitches for a test build that takes them at run time from the same
+// source. The step has no branch on a value of its chain: a term that applies to some values is a
+// select.
 template <class Sw, class Math, class V>
 [[gnu::always_inline]] inline void Step(const Sw& sw, const RunConstantsOf<V>& k, const typename Lanes<V>::Row& level,
                                         const typename Lanes<V>::Row& releaseRow,
@@ -394,7 +400,7 @@ template <class Sw, class Math, class V>
 
 // The words a walk hands back to its chain's record.
 template <class Sw>
-inline void StoreCarried(const Sw& sw, const Carried& c, Chain& ch) {
+[[gnu::always_inline]] inline void StoreCarried(const Sw& sw, const Carried& c, Chain& ch) {
     const Path path = sw.path();
     const bool linear = path == Path::Peak || path == Path::Other;
     float* st = ch.st;
@@ -417,23 +423,33 @@ inline void StoreCarried(const Sw& sw, const Carried& c, Chain& ch) {
     ch.S = c.S;
 }
 
-// Four chains of the same step, one in each lane (a chain may stand in several lanes: it
-// computes the same in each and writes the same values again).
+// Chains of the same step, one in each lane of V: four in F4, eight in F8 (band_loop_avx.cpp). A
+// chain may stand in several lanes: it computes the same in each and writes the same values again.
+template <class V>
 struct LaneGroup {
-    RunConstantsOf<F4> k;
-    Rows4 level, rel, w;
-    OutRows4 out;
-    CarriedOf<F4> c;
+    static constexpr int kWidth = Lanes<V>::kWidth;
+    RunConstantsOf<V> k;
+    typename Lanes<V>::Row level, rel, w;
+    typename Lanes<V>::OutRow out;
+    CarriedOf<V> c;
 
     explicit LaneGroup(Chain* const* chains) {
-        const Chain &c0 = *chains[0], &c1 = *chains[1], &c2 = *chains[2], &c3 = *chains[3];
-#define BAND_LOOP_GATHER(name) k.name = F4{_mm_setr_ps(c0.k.name, c1.k.name, c2.k.name, c3.k.name)};
+        alignas(32) float x[kWidth];
+        const float* rows[kWidth];
+        auto rowsOf = [&](auto row) {
+            for (int l = 0; l < kWidth; ++l) rows[l] = row(*chains[l]);
+            return Lanes<V>::MakeRows(rows);
+        };
+#define BAND_LOOP_GATHER(name)                                 \
+    for (int l = 0; l < kWidth; ++l) x[l] = chains[l]->k.name; \
+    k.name = Lanes<V>::FromLanes(x);
         BAND_LOOP_RUN_CONSTANTS(BAND_LOOP_GATHER)
 #undef BAND_LOOP_GATHER
-        k.decayRow = MakeRows4(c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow);
-        k.logRow = MakeRows4(c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow);
-        k.feedbackTable = MakeRows4(c0.k.feedbackTable, c1.k.feedbackTable, c2.k.feedbackTable, c3.k.feedbackTable);
-        k.targetTable = MakeRows4(c0.k.targetTable, c1.k.targetTable, c2.k.targetTable, c3.k.targetTable);
+        k.decayRow = rowsOf([](const Chain& ch) { return ch.k.decayRow; });
+        k.logRow = rowsOf([](const Chain& ch) { return ch.k.logRow; });
+        k.feedbackTable = rowsOf([](const Chain& ch) { return ch.k.feedbackTable; });
+        k.targetTable = rowsOf([](const Chain& ch) { return ch.k.targetTable; });
+        const Chain& c0 = *chains[0];
         k.gate = c0.k.gate;
         k.drift = c0.k.drift;
         k.window = c0.k.window;
@@ -441,46 +457,55 @@ struct LaneGroup {
         k.errorByTargetGain = c0.k.errorByTargetGain;
         k.limitByTargetGain = c0.k.limitByTargetGain;
         k.hold = c0.k.hold;
-        level = MakeRows4(c0.level, c1.level, c2.level, c3.level);
-        rel = MakeRows4(c0.releaseRow, c1.releaseRow, c2.releaseRow, c3.releaseRow);
-        w = MakeRows4(c0.weights, c1.weights, c2.weights, c3.weights);
-        out = {{c0.out, c1.out, c2.out, c3.out}};
-        const Carried s0 = LoadCarried(c0), s1 = LoadCarried(c1), s2 = LoadCarried(c2), s3 = LoadCarried(c3);
-#define BAND_LOOP_GATHER(name) c.name = F4{_mm_setr_ps(s0.name, s1.name, s2.name, s3.name)};
+        level = rowsOf([](const Chain& ch) { return ch.level; });
+        rel = rowsOf([](const Chain& ch) { return ch.releaseRow; });
+        w = rowsOf([](const Chain& ch) { return ch.weights; });
+        float* outs[kWidth];
+        for (int l = 0; l < kWidth; ++l) outs[l] = chains[l]->out;
+        out = Lanes<V>::MakeOutRows(outs);
+        Carried s[kWidth];
+        for (int l = 0; l < kWidth; ++l) s[l] = LoadCarried(*chains[l]);
+#define BAND_LOOP_GATHER(name)                         \
+    for (int l = 0; l < kWidth; ++l) x[l] = s[l].name; \
+    c.name = Lanes<V>::FromLanes(x);
         BAND_LOOP_CARRIED(BAND_LOOP_GATHER)
 #undef BAND_LOOP_GATHER
     }
 
     template <class Sw>
     void Hand(const Sw& sw, Chain* const* chains) const {
-        for (int l = 0; l < 4; ++l) {
-            Carried s;
-#define BAND_LOOP_SCATTER(name) s.name = Lane(c.name, l);
-            BAND_LOOP_CARRIED(BAND_LOOP_SCATTER)
+        alignas(32) float x[kWidth];
+        Carried s[kWidth];
+#define BAND_LOOP_SCATTER(name)   \
+    Lanes<V>::ToLanes(c.name, x); \
+    for (int l = 0; l < kWidth; ++l) s[l].name = x[l];
+        BAND_LOOP_CARRIED(BAND_LOOP_SCATTER)
 #undef BAND_LOOP_SCATTER
-            StoreCarried(sw, s, *chains[l]);
-        }
+        for (int l = 0; l < kWidth; ++l) StoreCarried(sw, s[l], *chains[l]);
     }
 };
 
-// The positions [from, to) of G groups of four chains, walked side by side.
-template <class Sw, class Math, int G>
+// The positions [from, to) of G groups of chains in the lanes of V, walked side by side.
+template <class Sw, class Math, int G, class V = F4>
 void WalkLanes(const Sw& sw, Chain* const* chains, int from, int to) {
+    constexpr int W = Lanes<V>::kWidth;
     [&]<int... L>(std::integer_sequence<int, L...>) {
-        LaneGroup g[G] = {LaneGroup(chains + 4 * L)...};
-        for (int i = from; i < to; ++i) (Step<Sw, Math, F4>(sw, g[L].k, g[L].level, g[L].rel, g[L].w, g[L].out, i, g[L].c), ...);
-        (g[L].Hand(sw, chains + 4 * L), ...);
+        LaneGroup<V> g[G] = {LaneGroup<V>(chains + W * L)...};
+        for (int i = from; i < to; ++i)
+            (Step<Sw, Math, V>(sw, g[L].k, g[L].level, g[L].rel, g[L].w, g[L].out, i, g[L].c), ...);
+        (g[L].Hand(sw, chains + W * L), ...);
     }(std::make_integer_sequence<int, G>{});
 }
 
 // The positions [from, to) of one segment for N chains with the same step, walked side by side.
 // Each chain's recurrence is a long chain of dependent operations; walked together, the
 // processor works on one chain while the other waits for its results. Every chain computes
-// exactly what it computes when walked alone. N = 4 and 8: in the lanes of one or two registers.
-template <class Sw, class Math, int N>
+// exactly what it computes when walked alone. N a multiple of V's lanes: in the lanes of one or
+// more registers (4 and 8 in F4, 8 in F8).
+template <class Sw, class Math, int N, class V = F4>
 void Walk(const Sw& sw, Chain* const* chains, int from, int to) {
-    if constexpr (N % 4 == 0) {
-        WalkLanes<Sw, Math, N / 4>(sw, chains, from, to);
+    if constexpr (N % Lanes<V>::kWidth == 0) {
+        WalkLanes<Sw, Math, N / Lanes<V>::kWidth, V>(sw, chains, from, to);
     } else {
         [&]<int... L>(std::integer_sequence<int, L...>) {
             const RunConstants k[N] = {chains[L]->k...};
@@ -496,32 +521,38 @@ void Walk(const Sw& sw, Chain* const* chains, int from, int to) {
     }
 }
 
-template <Path kPath, bool kExp, bool kLimitedAttack, class Math, int N>
+template <Path kPath, bool kExp, bool kLimitedAttack, class Math, int N, class V = F4>
 void WalkPath(bool speedLimit, bool shaping, Chain* const* chains, int from, int to) {
     if (speedLimit) {
         if (shaping)
-            Walk<FixedSwitches<kPath, true, true, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
+            Walk<FixedSwitches<kPath, true, true, kExp, kLimitedAttack>, Math, N, V>({}, chains, from, to);
         else
-            Walk<FixedSwitches<kPath, true, false, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
+            Walk<FixedSwitches<kPath, true, false, kExp, kLimitedAttack>, Math, N, V>({}, chains, from, to);
     } else {
         if (shaping)
-            Walk<FixedSwitches<kPath, false, true, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
+            Walk<FixedSwitches<kPath, false, true, kExp, kLimitedAttack>, Math, N, V>({}, chains, from, to);
         else
-            Walk<FixedSwitches<kPath, false, false, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
+            Walk<FixedSwitches<kPath, false, false, kExp, kLimitedAttack>, Math, N, V>({}, chains, from, to);
     }
 }
 
-template <bool kExp, bool kLimitedAttack, class Math, int N>
+template <bool kExp, bool kLimitedAttack, class Math, int N, class V = F4>
 void WalkSegment(Path path, bool speedLimit, bool shaping, Chain* const* chains, int from, int to) {
     switch (path) {
-        case Path::Peak: WalkPath<Path::Peak, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to); break;
-        case Path::Other: WalkPath<Path::Other, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to); break;
-        case Path::Rms: WalkPath<Path::Rms, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to); break;
+        case Path::Peak:
+            WalkPath<Path::Peak, kExp, kLimitedAttack, Math, N, V>(speedLimit, shaping, chains, from, to);
+            break;
+        case Path::Other:
+            WalkPath<Path::Other, kExp, kLimitedAttack, Math, N, V>(speedLimit, shaping, chains, from, to);
+            break;
+        case Path::Rms:
+            WalkPath<Path::Rms, kExp, kLimitedAttack, Math, N, V>(speedLimit, shaping, chains, from, to);
+            break;
         case Path::SymmetricRms:
-            WalkPath<Path::SymmetricRms, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to);
+            WalkPath<Path::SymmetricRms, kExp, kLimitedAttack, Math, N, V>(speedLimit, shaping, chains, from, to);
             break;
         case Path::SymmetricPeak:
-            WalkPath<Path::SymmetricPeak, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to);
+            WalkPath<Path::SymmetricPeak, kExp, kLimitedAttack, Math, N, V>(speedLimit, shaping, chains, from, to);
             break;
     }
 }
@@ -759,21 +790,36 @@ inline bool Pairable(const Chain& a, const Chain& b) {
     return true;
 }
 
-// The most runs walked side by side: eight in the lanes of two registers, two interleaved in the
-// builds that run other arithmetic or take their switches at run time.
+// The most runs walked side by side: eight in the lanes of two SSE registers or of one AVX
+// register, two interleaved in the builds that run other arithmetic or take their switches at run
+// time.
 constexpr int kSideBySide = 8;
+
+// WalkSegment of eight chains in the lanes of one AVX register, for the processors with AVX2
+// (avx2_enabled); the only function of band_loop_avx.cpp, which is compiled for them, that the
+// rest of the program calls. Every chain computes the same bits as in the SSE lanes.
+void WalkSegmentEightWide(bool expRelease, bool limitedAttack, Path path, bool speedLimit, bool shaping,
+                          Chain* const* chains, int from, int to);
 
 // Walks N prepared chains of the same step over their positions and hands their records back.
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches, int N>
 void WalkChains(Chain* const* chains) {
     const Chain& first = *chains[0];
     auto walk = [&](int from, int to) {
-        if constexpr (kRunTimeSwitches)
+        if constexpr (kRunTimeSwitches) {
             Walk<RunTimeSwitches, Math, N>({first.path, first.speedLimit, first.shaping, kExpRelease, kLimitedAttack},
                                            chains, from, to);
-        else
+        } else {
+            if constexpr (N == 8 && std::is_same_v<Math, ExactMath>) {
+                if (avx2_enabled.load(std::memory_order_relaxed)) {
+                    WalkSegmentEightWide(kExpRelease, kLimitedAttack, first.path, first.speedLimit, first.shaping,
+                                         chains, from, to);
+                    return;
+                }
+            }
             WalkSegment<kExpRelease, kLimitedAttack, Math, N>(first.path, first.speedLimit, first.shaping, chains, from,
                                                               to);
+        }
     };
     const int start = first.start, end = first.end, split = first.owner->splitIndex;
     const bool twoSegments = start < split && split < end;

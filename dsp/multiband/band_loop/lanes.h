@@ -2,7 +2,8 @@
 // The value types the band loop's step is written over: float for one chain, F4 for four chains
 // in the lanes of one SSE register. Every operation of F4 is the lane-wise form of the float one
 // with the same rounding (add, subtract, multiply, divide, square root, and the comparisons with
-// their NaN results), so a chain gives the same bits in a lane as alone.
+// their NaN results), so a chain gives the same bits in a lane as alone. (F8, eight chains in an
+// AVX register, is band_loop_avx.cpp's own.)
 #include <emmintrin.h>
 
 #include <cmath>
@@ -113,6 +114,12 @@ template <>
 struct Lanes<F4> {
     using Row = Rows4;
     using OutRow = OutRows4;
+    static constexpr int kWidth = 4;
+    // A value from its lanes and back.
+    static F4 FromLanes(const float* x) { return {_mm_loadu_ps(x)}; }
+    static void ToLanes(F4 a, float* x) { _mm_storeu_ps(x, a.v); }
+    static Rows4 MakeRows(const float* const* p) { return MakeRows4(p[0], p[1], p[2], p[3]); }
+    static OutRows4 MakeOutRows(float* const* p) { return {{p[0], p[1], p[2], p[3]}}; }
 };
 
 inline const float* RowOfLane(const float* row, int) { return row; }
@@ -146,12 +153,6 @@ inline void LoadPair(const R& row, I4 index, F4& a, F4& b) {
     const float* r3 = RowOfLane(row, 3);
     a = F4{_mm_setr_ps(r0[k[0]], r1[k[1]], r2[k[2]], r3[k[3]])};
     b = F4{_mm_setr_ps(r0[k[0] + 1], r1[k[1] + 1], r2[k[2] + 1], r3[k[3] + 1])};
-}
-
-inline float Lane(F4 a, int l) {
-    alignas(16) float t[4];
-    _mm_store_ps(t, a.v);
-    return t[l];
 }
 
 }  // namespace band_loop
