@@ -126,8 +126,7 @@ inline void LoadPair(const Rows8& r, I8 index, F8& a, F8& b) {
                           p[5][k[5] + 1], p[6][k[6] + 1], p[7][k[7] + 1])};
 }
 
-// DecayPosition and LogRatePosition of band_loop_impl.h, lane by lane.
-inline F8 DecayPosition(F8 q) { return Select(q < 0.0f, 0.0f, Select(q < 256.0f, q, 256.0f)); }
+// LogRatePosition of band_loop_impl.h, lane by lane.
 
 struct TablePosition8 {
     I8 index;

@@ -123,7 +123,11 @@ inline float DecayPosition(float q) {
     if (q < 0.0f) return 0.0f;
     return q < 256.0f ? q : 256.0f;
 }
-inline F4 DecayPosition(F4 q) { return Select(q < 0.0f, 0.0f, Select(q < 256.0f, q, 256.0f)); }
+// The same lane by lane (F4, and F8 in band_loop_avx.cpp).
+template <class V>
+inline V DecayPosition(V q) {
+    return Select(q < 0.0f, 0.0f, Select(q < 256.0f, q, 256.0f));
+}
 
 // LogRatePosition lane by lane.
 struct TablePosition4 {
