@@ -432,6 +432,11 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     close(text);
     close(frameClient);
     close(udp);
+    // Lost or late audio breaks the decoder's block framing from there on (it synchronises once):
+    // a failure says whether the program reported any, to tell it from a fault of the encoder.
+    const std::string lost = e2e::overrun_lines(run.program.Out() + run.program.Err());
+    const std::string lostNote =
+        lost.empty() ? "the program reported no lost or late audio\n" : "the program reported:\n" + lost;
 
     const std::vector<float>& rec = run.probe->Record(0);
     testsupport::TempDir dir;
@@ -439,7 +444,7 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     ASSERT_TRUE(rds_write_wav(wav.c_str(), rec.data(), frames, kRate));
     const std::string rds =
         command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
-    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << lostNote << rds;
     const double sync = keyed_value(rds, "SYNC");
     ASSERT_FALSE(std::isnan(sync)) << rds;
     const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
