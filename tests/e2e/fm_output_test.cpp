@@ -198,6 +198,18 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t n, double
     return 2.0 * std::hypot(re, im) / sum;
 }
 
+// Seconds from the start of the recording to where a tone of hz played from its first frame
+// shows in it: the end of the first 2 ms window (a whole number of periods of the tone, the pilot
+// and the RDS carrier) in which the tone has a tenth of its amplitude over [settledFrom,
+// settledFrom + 1 s); the recording's length when it never does.
+double tone_onset_seconds(const std::vector<float>& x, size_t settledFrom, double hz) {
+    constexpr size_t kWindow = kRate / 500;
+    const double settled = tone_amplitude(x, settledFrom, kRate, hz);
+    for (size_t from = 0; from + kWindow <= x.size(); from += kWindow / 2)
+        if (tone_amplitude(x, from, kWindow, hz) >= 0.1 * settled) return double(from + kWindow) / kRate;
+    return double(x.size()) / kRate;
+}
+
 // The PS texts the decoder read whole (a PS's four segments in a row), in order.
 std::vector<std::string> whole_ps_reads(const std::vector<testsupport::RdsGroupWords>& groups) {
     std::vector<std::string> reads;
@@ -338,8 +350,9 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
 // TCP text port a RadioText and later a PS, each sent as two segments 100 ms apart, and a PS on
 // each of the other ports. The tests' RDS decoder reads the composite: no block errors; every
 // RadioText and PS read whole is one that was sent whole, never the part a segment carried; the
-// new RadioText's first group (A/B flag toggled) within 3 s of its command and the whole text
-// after it; the three later PS in order.
+// new RadioText (A/B flag toggled) from its first characters on at the end of the old text's
+// transmission under way when the command came, not after another one, and the whole text after
+// it; the three later PS in order.
 TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     constexpr int seconds = 15;
     const int frames = seconds * kRate;
@@ -454,8 +467,10 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
 
     // RadioText: every 2A group, by A/B flag; a text is read whole once its sixteen segments
     // came in a row under one flag.
-    int oldAb = -1;
+    int oldAb = -1, firstNewAddress = -1;
+    int lastAb = -1, lastAddress = -1, beforeNewAb = -1, beforeNewAddress = -1;  // RadioText groups
     double firstNew = -1.0, wholeNew = -1.0;
+    std::vector<double> oldStarts;  // where a transmission of the old text began
     std::string rt(64, '?');
     int expect = 0, rtAb = -1;
     std::vector<std::string> rtReads;
@@ -470,9 +485,18 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
         }
         expect = address == expect ? expect + 1 : (address == 0 ? 1 : 0);
         rt.replace(size_t(4 * address), 4, chars);
-        if (address == 0 && chars == oldRt.substr(0, 4)) oldAb = ab;
-        if (firstNew < 0.0 && oldAb >= 0 && ab != oldAb && chars == padded(newRt, 64).substr(size_t(4 * address), 4))
+        if (address == 0 && chars == oldRt.substr(0, 4)) {
+            oldAb = ab;
+            oldStarts.push_back(groupSeconds(k));
+        }
+        if (firstNew < 0.0 && oldAb >= 0 && ab != oldAb && chars == padded(newRt, 64).substr(size_t(4 * address), 4)) {
             firstNew = groupSeconds(k);
+            firstNewAddress = address;
+            beforeNewAb = lastAb;
+            beforeNewAddress = lastAddress;
+        }
+        lastAb = ab;
+        lastAddress = address;
         if (expect < 16) continue;
         expect = 0;
         rtReads.push_back(rt);
@@ -486,7 +510,26 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     ASSERT_GT(wholeNew, 0.0) << "the new RadioText was never read whole\n" << rds;
     std::printf("new RadioText: first group %.2f s, read whole %.2f s after its command\n", firstNew - commanded,
                 wholeNew - commanded);
-    EXPECT_LT(firstNew - commanded, 3.0);
+    // The encoder starts a new text where the text on air ends, so the new one waits for the
+    // rest of the old text's transmission under way (up to one whole transmission, 2.8 s of
+    // 64 characters while RadioText takes every other group) and never for another. The
+    // composite leaves the program some time after the encoder made it, at most the time the
+    // programme's tone takes through the whole chain (the encoder works at the chain's end):
+    // a transmission of the old text that shows more than that after the command, and 0.1 s
+    // more (the test reads the recorded count while the server plays on, and the program's
+    // remote-control thread takes the command a little after it was sent), is one the encoder
+    // began with the new text in hand.
+    const double throughChain = tone_onset_seconds(rec, size_t(3 * kRate), kTone);
+    const double encoderToOutput = throughChain + 0.1;
+    std::printf("the tone came through after %.3f s; the old RadioText began at", throughChain);
+    for (double start : oldStarts) std::printf(" %+.2f", start - commanded);
+    std::printf(" s from the new one's command\n");
+    EXPECT_EQ(firstNewAddress, 0) << "the new RadioText began in its middle\n" << rds;
+    EXPECT_TRUE(beforeNewAb == oldAb && beforeNewAddress == 15)
+        << "the new RadioText did not follow the old one's last characters\n" << rds;
+    for (double start : oldStarts)
+        EXPECT_FALSE(start >= commanded + encoderToOutput && start < firstNew)
+            << "the old RadioText began again " << start - commanded << " s after the new one was sent\n" << rds;
 
     // PS: every read whole.
     const std::vector<std::string> reads = whole_ps_reads(groups);
