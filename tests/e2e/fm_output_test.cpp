@@ -514,7 +514,8 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     // rest of the old text's transmission under way (up to one whole transmission, 2.8 s of
     // 64 characters while RadioText takes every other group) and never for another. The
     // composite leaves the program some time after the encoder made it, at most the time the
-    // programme's tone takes through the whole chain (the encoder works at the chain's end):
+    // programme's tone takes through the whole chain (the encoder's signal joins the programme
+    // on its way through and goes out with it):
     // a transmission of the old text that shows more than that after the command, and 0.1 s
     // more (the test reads the recorded count while the server plays on, and the program's
     // remote-control thread takes the command a little after it was sent), is one the encoder
