@@ -3,8 +3,9 @@
 
 The plain build runs the tests that carry a label of PLAIN (and the checks outside the folders'
 programs: `layers`, `smoke`); the address-checked build every test of the folders that carries no
-label of PLAIN_ONLY; the thread-checked build those of them that carry `threads` and not
-`threads_elsewhere`. A test of `xvfb` runs in the plain build and in the sanitizer builds.
+label of PLAIN; the thread-checked build those of them that carry `threads` and not
+`threads_elsewhere`. The tests that start the program, a JACK server, a browser, an X server or a
+network namespace run in the plain build alone.
 
 Usage:
   test_labels.py files STAGE FILE...     the test files a build of STAGE (plain, address, thread)
@@ -20,10 +21,9 @@ import subprocess
 import sys
 import tempfile
 
-# Labels whose tests run in the plain build (when the sanitizer builds follow).
+# Labels whose tests run in the plain build (when the sanitizer builds follow), and there alone.
 PLAIN = {"e2e", "jack", "xvfb", "browser", "netns", "long", "realtime", "plain"}
-# Labels whose tests run in the plain build alone.
-PLAIN_ONLY = PLAIN - {"xvfb"}
+
 # The tests outside the folders' programs (the checks of the sources, the executable's start).
 OUTSIDE = {"layers", "smoke"}
 
@@ -35,10 +35,10 @@ def stage_runs(stage, labels):
     if stage == "plain":
         return bool(labels & (PLAIN | OUTSIDE))
     if stage == "address":
-        return not labels & PLAIN_ONLY
+        return not labels & PLAIN
     if stage == "thread":
         return ("threads" in labels and not labels & {"threads_elsewhere", "known_race"}
-                and not labels & PLAIN_ONLY)
+                and not labels & PLAIN)
     if stage == "all":
         return True
     raise ValueError("unknown stage " + stage)
@@ -47,7 +47,7 @@ def stage_runs(stage, labels):
 def starts_no_threads(labels):
     """Whether a test of those labels starts no threads and uses no X server: the test programs
     fail a test that starts threads without a label saying so (tests/support/test_labels.cpp)."""
-    return not labels & ({"threads", "threads_elsewhere", "known_race", "xvfb"} | PLAIN_ONLY)
+    return not labels & ({"threads", "threads_elsewhere", "known_race"} | PLAIN)
 
 
 def declared(path):
@@ -66,7 +66,7 @@ def file_compiled(stage, path):
     whole, single = declared(path)
     if stage == "plain":
         return bool((whole | single) & PLAIN)
-    if whole & PLAIN_ONLY:
+    if whole & PLAIN:
         return False
     if stage == "thread":
         return "threads" in whole | single and not whole & {"threads_elsewhere", "known_race"}

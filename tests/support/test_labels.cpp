@@ -38,8 +38,8 @@ const std::set<std::string>& known_labels() {
 // Labels that keep a test out of the thread checker's run whatever it starts: the plain build's
 // alone, and the two that say what that run does with its threads.
 bool needs_no_threads_label(const std::set<std::string>& labels) {
-    static const char* const exempt[] = {"threads", "threads_elsewhere", "e2e",      "jack", "browser",
-                                         "netns",   "long",              "realtime", "plain"};
+    static const char* const exempt[] = {"threads", "threads_elsewhere", "e2e",      "jack",  "xvfb",
+                                         "browser", "netns",             "long",     "realtime", "plain"};
     for (const char* l : exempt)
         if (labels.count(l)) return true;
     return false;
