@@ -4,8 +4,9 @@
 The plain build runs the tests that carry a label of PLAIN (and the checks outside the folders'
 programs: `layers`, `smoke`); the address-checked build every test of the folders that carries no
 label of PLAIN; the thread-checked build those of them that carry `threads` and not
-`threads_elsewhere`. The tests that start the program, a JACK server, a browser, an X server or a
-network namespace run in the plain build alone.
+`threads_elsewhere`. A test with a label of PLAIN (it starts the program, a JACK server, a
+browser, an X server or a network namespace, or needs the plain build's time or priorities) runs
+in the plain build alone.
 
 Usage:
   test_labels.py files STAGE FILE...     the test files a build of STAGE (plain, address, thread)
@@ -23,7 +24,6 @@ import tempfile
 
 # Labels whose tests run in the plain build (when the sanitizer builds follow), and there alone.
 PLAIN = {"e2e", "jack", "xvfb", "browser", "netns", "long", "realtime", "plain"}
-
 # The tests outside the folders' programs (the checks of the sources, the executable's start).
 OUTSIDE = {"layers", "smoke"}
 
