@@ -515,11 +515,10 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     // 64 characters while RadioText takes every other group) and never for another. The
     // composite leaves the program some time after the encoder made it, at most the time the
     // programme's tone takes through the whole chain (the encoder's signal joins the programme
-    // on its way through and goes out with it):
-    // a transmission of the old text that shows more than that after the command, and 0.1 s
-    // more (the test reads the recorded count while the server plays on, and the program's
-    // remote-control thread takes the command a little after it was sent), is one the encoder
-    // began with the new text in hand.
+    // on its way through and goes out with it). A transmission of the old text that shows more
+    // than that after the command, and 0.1 s more (the test reads the recorded count while the
+    // server plays on, and the program's remote-control thread takes the command a little after
+    // it was sent), is one the encoder began with the new text in hand.
     const double throughChain = tone_onset_seconds(rec, size_t(3 * kRate), kTone);
     const double encoderToOutput = throughChain + 0.1;
     std::printf("the tone came through after %.3f s; the old RadioText began at", throughChain);

@@ -127,7 +127,6 @@ inline void LoadPair(const Rows8& r, I8 index, F8& a, F8& b) {
 }
 
 // LogRatePosition of band_loop_impl.h, lane by lane.
-
 struct TablePosition8 {
     I8 index;
     F8 fraction;
