@@ -28,8 +28,11 @@ std::string settings_text(const Choice& k) {
     char simple[160];
     std::snprintf(simple, sizeof simple, "[Final Limiter]\nEnabled=%d\nPre-amp=%g\nPre-limiter enabled=%d\n",
                   k.simple ? 1 : 0, double(k.drive), k.preLimitLevel > 0.0f ? 1 : 0);
-    std::string text = std::string("[Preset info]\n[Bass Clipper]\nEnabled=") + (k.bass ? "1" : "0") +
-                       "\nMode=Hard\nThreshold=0.5\nExtra soft=0\n" + simple;
+    // Appended piece by piece: GCC 12 warns (-Warray-bounds, wrongly) on the chain of operator+.
+    std::string text = "[Preset info]\n[Bass Clipper]\nEnabled=";
+    text += k.bass ? "1" : "0";
+    text += "\nMode=Hard\nThreshold=0.5\nExtra soft=0\n";
+    text += simple;
     if (k.preLimitLevel > 0.0f) {
         char level[64];
         std::snprintf(level, sizeof level, "Pre-limiter relative volume=%g\n", double(k.preLimitLevel));
