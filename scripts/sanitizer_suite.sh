@@ -3,8 +3,7 @@
 #   sanitizer_suite.sh address|thread [any|none|some]
 # from $ORLAVEX_BUILD_DIR-<sanitizer> (build-<sanitizer> by default), the folders its file
 # `folders` names. The second argument chooses the cases: all (the default), only those whose
-# labels say they start no threads and use no X server, or only the others (test_groups.py
-# --threads).
+# labels say they start no threads, or only the others (test_groups.py --threads).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 san="$1"
@@ -20,9 +19,9 @@ echo "== $san sanitizer: ${made[*]}"
 # clocks grow with the threads a process has started).
 batch=()
 [ "$san" = thread ] && batch=(--batch 1)
-# The address-checked cases that start threads mostly wait (on their threads, the processes they
-# start, the X server): two at once held 40 to 50 % of two cores in their stage (the idle
-# thread-checked build beside them took the rest), so two a core run.
+# The address-checked cases that start threads mostly wait (on their threads and the processes
+# they start): two at once held 40 to 50 % of two cores in their stage (the idle thread-checked
+# build beside them took the rest), so two a core run.
 jobs=$(nproc)
 [ "$san" = address ] && [ "$part" = some ] && jobs=$((2 * jobs))
 # The partly-built-engine teardown tries every allocation here (it runs in this run alone).

@@ -15,10 +15,10 @@ processes as there are jobs. The processes share one file of transform plans
 (ORLAVEX_FFTW_WISDOM, tests/support/test_support.cpp). Every failing process is printed with the
 output of its failed cases and the end of its output; the run ends with the line of cases run,
 passed, skipped and failed and each skip's reason (scripts/stage_summary.py), and the exit status
-is 1 if any failed. --threads none runs only the cases whose labels say they start no threads and
-use no X server (the test command runs those beside the plain suite, in the idle scheduling
-class: none of them waits on another thread or process against a clock), --threads some only the
-others; each part keeps a file of transform plans of its own.
+is 1 if any failed. --threads none runs only the cases whose labels say they start no threads (the
+test command runs those beside the plain suite, in the idle scheduling class: none of them waits on
+another thread or process against a clock), --threads some only the others; each part keeps a file
+of transform plans of its own.
 """
 import argparse
 import json
@@ -153,7 +153,7 @@ def main():
     ap.add_argument("folders", nargs="+")
     ap.add_argument("--stage", required=True, choices=["address", "thread"])
     ap.add_argument("--threads", default="any", choices=["any", "none", "some"],
-                    help="the cases run: all, those that start no threads (nor use the X server), the others")
+                    help="the cases run: all, those that start no threads, the others")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--timeout", type=float, default=600)
     ap.add_argument("--batch", type=int, default=0,

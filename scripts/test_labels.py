@@ -45,8 +45,8 @@ def stage_runs(stage, labels):
 
 
 def starts_no_threads(labels):
-    """Whether a test of those labels starts no threads and uses no X server: the test programs
-    fail a test that starts threads without a label saying so (tests/support/test_labels.cpp)."""
+    """Whether a test of those labels starts no threads: the test programs fail a test that starts
+    threads without a label saying so (tests/support/test_labels.cpp)."""
     return not labels & ({"threads", "threads_elsewhere", "known_race"} | PLAIN)
 
 
