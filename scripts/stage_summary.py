@@ -5,6 +5,7 @@ failed, then each skipped case with the reason it gave.
 Usage: stage_summary.py STAGE JUNIT_FILE    (a CTest run's --output-junit file)
 As a module: cases(output) reads GoogleTest's output of one process, summary(stage, results) prints.
 """
+import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -48,6 +49,16 @@ def summary(stage, results):
     for name, status, reason in sorted(results):
         if status == "skipped" or (status == "failed" and reason):
             print("   %s %s: %s" % (status, name, reason))
+        elif status == "failed":
+            print("   failed %s" % name)
+    # The test command repeats every stage's failed cases in its last lines, where a log cut to
+    # its end still shows them.
+    recap = os.environ.get("ORLAVEX_FAILED_CASES")
+    if recap and counts["failed"]:
+        with open(recap, "a") as f:
+            for name, status, _ in sorted(results):
+                if status == "failed":
+                    f.write("%s: %s\n" % (stage, name))
 
 
 def junit_results(path):

@@ -17,6 +17,9 @@ mark=$SECONDS
 took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
+# Every stage's failed cases, repeated at the end (scripts/stage_summary.py writes them).
+export ORLAVEX_FAILED_CASES="$build-failed-cases.txt"
+rm -f "$ORLAVEX_FAILED_CASES"
 export ORLAVEX_UNITY_SIZE="${ORLAVEX_UNITY_SIZE:-8}"
 # Compiler warnings fail the plain build here (ORLAVEX_WERROR=0 lets them pass).
 export ORLAVEX_WERROR="${ORLAVEX_WERROR:-1}"
@@ -187,6 +190,7 @@ for san in "${san_list[@]}"; do
 done
 echo "== total $SECONDS s"
 if [ ${#failed[@]} -gt 0 ]; then
+  [ ! -s "$ORLAVEX_FAILED_CASES" ] || sed 's/^/== failed case of the /' "$ORLAVEX_FAILED_CASES"
   (IFS=,; echo "== failed stages: ${failed[*]}")
   exit 1
 fi
