@@ -353,6 +353,11 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
 // new RadioText (A/B flag toggled) from its first characters on at the end of the old text's
 // transmission under way when the command came, not after another one, and the whole text after
 // it; the three later PS in order.
+// Alone: the decoder synchronises once, so any audio the program drops from its output breaks
+// the block framing from there on. Beside the other tests of a many-core run the program's output
+// writer has been seen to come over 100 ms late, after which the output skips ahead (a gap the
+// program does not report); alone it has not.
+ORLAVEX_LABELS("long serial");
 TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
     constexpr int seconds = 15;
     const int frames = seconds * kRate;

@@ -147,6 +147,10 @@ protected:
 
 // The same tone played first into in_1/in_2, then into in_3/in_4 only: with Input 2 on and added
 // to the normal input both come out alike; with its switch off the second is absent.
+// Alone: a gap in the output inside a tone's middle second (the output writer over 100 ms late
+// beside the other tests of a many-core run, after which the output skips ahead) lowers its
+// level by more than the half decibel allowed.
+ORLAVEX_LABELS("serial");
 TEST_F(SecondInput, AddedToTheNormalInputWhileItsSwitchIsOn) {
     const int seg = kRate, gap = 2 * kRate / 5;
     const int frames = 2 * (seg + gap) + kRate / 2;
