@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The closing lines of a stage of the test command: one line of the cases run, passed, skipped and
-failed, then each skipped case with the reason it gave.
+failed, then each skipped case with the reason it gave and each failed case. With ORLAVEX_FAILED_CASES
+set to a file, the failed cases are also appended to it ("STAGE: CASE" lines).
 
 Usage: stage_summary.py STAGE JUNIT_FILE    (a CTest run's --output-junit file)
 As a module: cases(output) reads GoogleTest's output of one process, summary(stage, results) prints.
