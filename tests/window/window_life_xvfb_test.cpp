@@ -85,12 +85,20 @@ TEST(WindowLife, TheWholeTreeOpenedOnA1280By800ScreenTheWindowFitsAndTheTreeScro
         return window.paintedOnce && window.clientSize == g && ui.allocatedSize == g;
     }, 10000);
     const Point size = window_size(id);
-    const std::string info = run("xwininfo -frame -id " + id);
+    // The window manager's frame lies on the screen as well, once the manager has framed and
+    // placed the window: on a loaded machine the first reading may come while it is still at it.
+    std::string info;
+    int64_t left = 0, top = 0;
+    (void)wait_until([&] {
+        info = run("xwininfo -frame -id " + id);
+        left = xwininfo_field(info, "Absolute upper-left X: ");
+        top = xwininfo_field(info, "Absolute upper-left Y: ");
+        return left >= 0 && top >= 0 && left + xwininfo_field(info, "Width: ") <= 1280 &&
+               top + xwininfo_field(info, "Height: ") <= 800;
+    }, 5000);
     EXPECT_TRUE(laidOut) << info;
     EXPECT_LE(size.x, 1280) << info;
     EXPECT_LE(size.y, 800) << info;
-    // The window manager's frame lies on the screen as well.
-    const int64_t left = xwininfo_field(info, "Absolute upper-left X: "), top = xwininfo_field(info, "Absolute upper-left Y: ");
     EXPECT_GE(left, 0) << info;
     EXPECT_GE(top, 0) << info;
     EXPECT_LE(left + xwininfo_field(info, "Width: "), 1280) << info;
