@@ -88,21 +88,22 @@ TEST(WindowLife, TheWholeTreeOpenedOnA1280By800ScreenTheWindowFitsAndTheTreeScro
     // The window manager's frame lies on the screen as well, once the manager has framed and
     // placed the window: on a loaded machine the first reading may come while it is still at it.
     std::string info;
-    int64_t left = 0, top = 0;
+    int64_t left = 0, top = 0, right = 0, bottom = 0;
     (void)wait_until([&] {
         info = run("xwininfo -frame -id " + id);
         left = xwininfo_field(info, "Absolute upper-left X: ");
         top = xwininfo_field(info, "Absolute upper-left Y: ");
-        return left >= 0 && top >= 0 && left + xwininfo_field(info, "Width: ") <= 1280 &&
-               top + xwininfo_field(info, "Height: ") <= 800;
+        right = left + xwininfo_field(info, "Width: ");
+        bottom = top + xwininfo_field(info, "Height: ");
+        return left >= 0 && top >= 0 && right <= 1280 && bottom <= 800;
     }, 5000);
     EXPECT_TRUE(laidOut) << info;
     EXPECT_LE(size.x, 1280) << info;
     EXPECT_LE(size.y, 800) << info;
     EXPECT_GE(left, 0) << info;
     EXPECT_GE(top, 0) << info;
-    EXPECT_LE(left + xwininfo_field(info, "Width: "), 1280) << info;
-    EXPECT_LE(top + xwininfo_field(info, "Height: "), 800) << info;
+    EXPECT_LE(right, 1280) << info;
+    EXPECT_LE(bottom, 800) << info;
     const Point hinted = hinted_minimum(id);
     ASSERT_TRUE(point_is_set(hinted)) << run("xprop -id " + id + " WM_NORMAL_HINTS");
     EXPECT_LE(hinted.x, 1280);
