@@ -42,6 +42,10 @@ void OutputStream::ReleaseBuffers() {
     valid.store(false, std::memory_order_relaxed);
     aligned.store(false, std::memory_order_relaxed);
     framesFadedIn = 0;
+    writerStarted = false;
+    writtenEnd.store(-1, std::memory_order_relaxed);
+    writerWasAhead = false;
+    readerPassed.store(false, std::memory_order_relaxed);
 }
 
 void OutputStream::ClearPlayed(int32_t from, int32_t frames) {

@@ -67,6 +67,19 @@ struct OutputStream {
     // Frames written since the stream was built (counted up to the fade-in length; the writer's
     // own value): a rebuilt low-latency stream fades in instead of starting with a step.
     int32_t framesFadedIn = 0;
+    // Where the frames written so far end (the writer's offset included; -1 before its first
+    // write), written by the writer after each write.
+    std::atomic<int32_t> writtenEnd{-1};
+    // The reader's own: at its last look written frames lay ahead of it.
+    bool writerWasAhead = false;
+    // Set by the reader when it finds no written frame ahead of its read position after there had
+    // been some: the output ran dry. The writer takes it and goes on one output latency ahead of
+    // the reader, however far the reader got meanwhile (the positions alone wrap around the ring
+    // and cannot tell a reader that passed the writer by most of a ring from a writer ahead).
+    std::atomic<bool> readerPassed{false};
+    // The writer's own: it has written into this stream since it was built. A stream's first
+    // write may have to place itself; only later ones report the output running dry.
+    bool writerStarted = false;
 
     OutputStream();
     ~OutputStream();

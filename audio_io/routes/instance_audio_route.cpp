@@ -271,8 +271,21 @@ bool InstanceAudioRoute::WriteOutput(int slot, int channels, const float* data, 
     if (!sp) return false;
     static const float unity[2] = {1.0f, 1.0f};
     sp->PaceWriters(frames);
-    std::lock_guard<std::recursive_mutex> lock(SoundCardManager::Instance().DeviceMutex());
-    return sp->WriteSamples(instance, slot, channels, data, frames, lookAheadFrames, gains ? gains : unity, offset, false);
+    OutputWriteTrouble trouble;
+    bool written;
+    {
+        std::lock_guard<std::recursive_mutex> lock(SoundCardManager::Instance().DeviceMutex());
+        written = sp->WriteSamples(instance, slot, channels, data, frames, lookAheadFrames, gains ? gains : unity, offset,
+                                   false, &trouble);
+    }
+    // The output's status shows that it ran dry or dropped frames until the output restarts.
+    EngineAudioIo* eng = (trouble.underflow || trouble.overflow) ? Engine() : nullptr;
+    if (eng && slot >= 0 && slot < kScRouteSlots) {
+        const int io = kRouteSlotToIo[slot];
+        if (trouble.underflow) eng->io.status.underflow[io].store(true, std::memory_order_relaxed);
+        if (trouble.overflow) eng->io.status.overflow[io].store(true, std::memory_order_relaxed);
+    }
+    return written;
 }
 
 void InstanceAudioRoute::WaitDisabled() {

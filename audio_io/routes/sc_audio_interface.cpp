@@ -518,7 +518,7 @@ void SCSplitter::PaceWriters(int frames) {
 }
 
 bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float* data, int frames, int lookAheadFrames,
-                              const float* gains, int offset, bool /*waitForReader*/) {
+                              const float* gains, int offset, bool /*waitForReader*/, OutputWriteTrouble* trouble) {
     bool answer = true;
     const float scale = 1.0f / 32768.0f;
     for (int i = 0; i < kScSubtargets; ++i) {
@@ -565,6 +565,9 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         // passed their place are dropped, and the frames after them keep their places: the
         // late frames are a dropout, never a second delay.
         int skip = 0;
+        bool dry = false;
+        // A reader that waits for its frames looks before they are written, every period.
+        const bool passed = s->readerPassed.exchange(false, std::memory_order_relaxed) && !s->readerWaits;
         if (slot == kLowLatencyRouteSlot && !f) {
             if (raw > lim) {
                 skip = std::min(size - raw, count);
@@ -572,19 +575,27 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
                 s->droppedFrames.fetch_add(skip, std::memory_order_relaxed);
                 count -= skip;
                 raw = (raw + skip) % size;
+                dry = true;
             }
-        } else if (raw > lim || raw < s->period) {
+        } else if (passed || raw > lim || raw < s->period) {
             const int lead = std::max(s->block, s->period);
             int wp = (rp + lead - offset) % size;
             if (wp < 0) wp += size;
             s->writePosition.Move(wp);
             raw = lead;
+            dry = true;
         }
         const int room = std::max(lim - raw, 0);
-        if (count > room) {
+        const bool full = count > room;
+        if (full) {
             s->droppedFrames.fetch_add(count - room, std::memory_order_relaxed);
             count = room;
         }
+        if (trouble && s->writerStarted) {
+            trouble->underflow |= dry;
+            trouble->overflow |= full;
+        }
+        s->writerStarted = true;
         const bool flags = s->hasFlags;
         int written = 0;
         while (written < count) {
@@ -627,6 +638,11 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             s->framesFadedIn += fading;
             s->writePosition.Publish((wp + chunk) % size);
             written += chunk;
+        }
+        {
+            int end = (offset + s->writePosition.Peek()) % size;
+            if (end < 0) end += size;
+            s->writtenEnd.store(end, std::memory_order_relaxed);
         }
         if (flags && lookAheadFrames > skip + written) {
             int extra = std::min(lookAheadFrames - skip - written, room - written);

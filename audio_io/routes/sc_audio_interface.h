@@ -13,6 +13,16 @@
 class InstanceAudioRoute;
 class SCAudioInterface;
 class SCCombiner;
+
+// What one write of a route's output met in its streams.
+struct OutputWriteTrouble {
+    // A stream's reader had passed its writer (or played the period it would write): the output
+    // ran dry, and the writer went on one output latency ahead of the reader.
+    bool underflow = false;
+    // Frames were dropped: the reader had not played what they would overwrite.
+    bool overflow = false;
+};
+
 class SCSplitter;
 
 // Settings of the selected device kind (PortAudio and audio-over-IP values), compared and
@@ -180,9 +190,11 @@ public:
 
     // Writes processed output (32768 = full scale, channel c at c × 25088) into the streams.
     // The caller holds the device mutex; nothing here waits: frames that would overwrite frames
-    // the reader has not played yet are dropped and counted on the stream.
+    // the reader has not played yet are dropped and counted on the stream. With trouble given,
+    // a stream that had run dry (its reader past the writer) sets its underflow, frames dropped
+    // for want of room its overflow.
     bool WriteSamples(int instance, int routeSlot, int channels, const float* data, int frames, int lookAheadFrames,
-                      const float* gains, int offset, bool waitForReader);
+                      const float* gains, int offset, bool waitForReader, OutputWriteTrouble* trouble = nullptr);
     // Waits (without any lock) until paced streams have room for frames, at most 50 × 10 ms.
     void PaceWriters(int frames);
     void FreeBuffers(bool all);

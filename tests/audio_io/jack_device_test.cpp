@@ -231,6 +231,35 @@ TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) 
     if (again != lag) std::fprintf(stderr, "latency after the reopen: %d, before: %d\n", again, lag);
 }
 
+// An output whose writer comes later than its latency runs dry and skips ahead: its status says
+// so, where an output on time says nothing.
+ORLAVEX_LABELS("jack");
+TEST_F(JackFixture, AnOutputThatRanDryShowsItInItsStatus) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    JackProbe probe("probe", 2, kRecordFrames);
+    ASSERT_TRUE(probe.Ok());
+    Wire(probe);
+    std::this_thread::sleep_for(300ms);  // let the route settle after its start
+    ASSERT_GT(RoundTrip(probe, 77), 0);
+    char text[128];
+    EXPECT_FALSE(engine.io.status.underflow[4].load());
+    EXPECT_FALSE(engine.io.status.overflow[4].load());
+    EXPECT_FALSE(io_error_text(engine.io.status, 4, text)) << text;
+    // One block 1.5 s late, three times the output's latency of 0.5 s.
+    const int blocks = app.blocks.load();
+    app.lateOnceMs.store(1500);
+    ASSERT_TRUE(wait_until([&] { return app.blocks.load() > blocks + 2; }, 5000ms));
+    EXPECT_TRUE(engine.io.status.underflow[4].load()) << Diagnosis();
+    ASSERT_TRUE(io_error_text(engine.io.status, 4, text));
+    EXPECT_TRUE(std::string(text) == "Stream restarted after BUFFER UNDERFLOW" ||
+                std::string(text) == "Stream restarted after BUFFER OVERFLOW")
+        << text;
+    // The FM output, not routed, has nothing to report.
+    EXPECT_FALSE(engine.io.status.underflow[0].load());
+}
+
 ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, InputChannelBeyondTheSystemPortsFailsWithoutSelfConnection) {
     Configure(0, 2);  // the dummy server has two capture ports: channel 2 does not exist

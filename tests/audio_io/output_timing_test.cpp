@@ -5,6 +5,7 @@
 // cost one step, after which the latency holds again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -35,7 +36,7 @@ struct TimingCase {
     int period;       // frames per process callback
     int newFrames;    // frames per processed block
     int latePeriods;  // how many periods block kLateBlock comes late
-    bool stepAllowed;
+    int maxSteps;     // latency steps allowed: 0 for a block within the output latency
 };
 void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 
@@ -150,29 +151,37 @@ TEST_P(OutputTiming, LateBlockKeepsTheLatencyWithinTheOutputLatency) {
         if (where.empty()) where = "frame " + std::to_string(j) + ": " + std::to_string(current) + " -> " + std::to_string(l);
         current = l;
     }
-    std::printf("%s: block %d, size %d, latency %d frames (%.2f ms), steps %d, frames without signal %d\n", c.name,
-                s->block, s->size, expected, expected * 1000.0 / c.rate, steps, gapFrames);
-    if (!c.stepAllowed) {
+    std::printf("%s: block %d, size %d, latency %d frames (%.2f ms), steps %d, frames without signal %d, last latency %d\n",
+                c.name, s->block, s->size, expected, expected * 1000.0 / c.rate, steps, gapFrames, current);
+    if (c.maxSteps == 0) {
         EXPECT_EQ(steps, 0) << where;
         EXPECT_EQ(gapFrames, 0);
         EXPECT_EQ(s->droppedFrames.load(), 0);
     } else {
-        // Later than the output latency: one step, by no more than the block came late, and never
-        // a step back.
-        EXPECT_EQ(steps, 1) << where;
+        // Later than the output latency: a step, by no more than the block came late, and never a
+        // step back; no longer a silence than the block came late. A block later than the ring's
+        // slack (the reader then passes the writer by more than the ring holds beyond the writer's
+        // limit) is placed one latency ahead of the reader all the same, not a lap later; the
+        // blocks behind it, written at once, then fill the ring to the writer's limit (a second
+        // step).
+        EXPECT_GE(steps, 1) << where;
+        EXPECT_LE(steps, c.maxSteps) << where;
         EXPECT_GT(current, expected);
         EXPECT_LE(current - expected, c.latePeriods * P);
+        EXPECT_LE(current, std::min(s->QueueLimit(), s->size - s->block));
         EXPECT_GT(gapFrames, 0);
+        EXPECT_LE(gapFrames, c.latePeriods * P);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputTiming,
-    ::testing::Values(TimingCase{"one period late at 48 kHz", 48000, 256, 4096, 1, false},
-                      TimingCase{"the whole latency late at 48 kHz", 48000, 256, 4096, 18, false},
-                      TimingCase{"one period late at 192 kHz", 192000, 1024, 16384, 1, false},
-                      TimingCase{"four periods late at 192 kHz", 192000, 1024, 16384, 4, false},
-                      TimingCase{"later than the latency at 48 kHz", 48000, 256, 4096, 24, true}),
+    ::testing::Values(TimingCase{"one period late at 48 kHz", 48000, 256, 4096, 1, 0},
+                      TimingCase{"the whole latency late at 48 kHz", 48000, 256, 4096, 18, 0},
+                      TimingCase{"one period late at 192 kHz", 192000, 1024, 16384, 1, 0},
+                      TimingCase{"four periods late at 192 kHz", 192000, 1024, 16384, 4, 0},
+                      TimingCase{"later than the latency at 48 kHz", 48000, 256, 4096, 24, 1},
+                      TimingCase{"later than the ring's slack at 48 kHz", 48000, 256, 4096, 80, 2}),
     [](const ::testing::TestParamInfo<TimingCase>& info) {
         std::string n;
         for (const char* p = info.param.name; *p; ++p)

@@ -2,6 +2,8 @@
 // An application for the sound-route tests that hands every block it is given straight to the
 // Normal output, unprocessed.
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "app/orlavex_app.h"
@@ -12,6 +14,8 @@ class PassThroughApp : public Orlavex {
 public:
     explicit PassThroughApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
     void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override {
+        // A block that comes late, once: the processing held up for that long.
+        if (const int ms = lateOnceMs.exchange(0)) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         InstanceAudioRoute* r = route.load();
         if (r && frames <= kOutputChannelStride) {
             for (int i = 0; i < frames; ++i) {
@@ -26,6 +30,8 @@ public:
         blocks.fetch_add(1);
     }
     std::atomic<int> blocks{0};
+    // Milliseconds by which the next block is held up (0: none).
+    std::atomic<int> lateOnceMs{0};
     // While set, the left channel of every block is kept in input (read it once the queue has
     // been processed).
     std::atomic<bool> keepInput{false};

@@ -292,6 +292,57 @@ TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
     EXPECT_FLOAT_EQ(s->buffers[0].data[4 * s->block], 0.5f);
 }
 
+// What a write reports for the output's status: a reader that had passed the writer is an
+// underflow (the output ran dry and skips ahead), frames dropped for want of room an overflow.
+// A stream's first write only places itself and reports neither.
+TEST_F(SplitterFixture, WriteReportsTheOutputRunningDryOrDroppingFrames) {
+    struct Case {
+        const char* name;
+        SCSplitter* splitter;
+        int slot;
+        bool firstWrite;    // the stream not yet written since it was built
+        bool readerPassed;  // the reader found the writer behind it (it may since have gone round the ring)
+        int write, read;    // positions before the write; -1 read: one block behind the writer
+        int frames;
+        bool underflow, overflow;
+    };
+    Bind(normal, 0, 0, 1);
+    Bind(low, 0, 2, 3, 64.0f / 48000.0f);
+    const int block = normal.Target(0).Current()->block;
+    const int limit = normal.Target(0).Current()->QueueLimit();
+    const Case cases[] = {
+        {"on time", &normal, 2, false, false, block, -1, 32, false, false},
+        {"reader past the writer", &normal, 2, false, false, 64, 3 * block, 10, true, false},
+        {"reader round the ring, the writer seemingly ahead", &normal, 2, false, true, 2 * block, block, 10, true, false},
+        {"the first write placing itself", &normal, 2, true, false, 64, 3 * block, 10, false, false},
+        {"no room", &normal, 2, false, false, limit - 10, 0, 100, false, true},
+        {"low latency, on time", &low, 3, false, false, 300, 300, 32, false, false},
+        {"low latency, late frames dropped", &low, 3, false, false, 300, 352, 32, true, false},
+    };
+    std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+    const float gains[2] = {1.0f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputStream* s = c.splitter->Target(0).Current();
+        ASSERT_NE(s, nullptr);
+        s->writerStarted = !c.firstWrite;
+        s->readerPassed.store(c.readerPassed);
+        s->writePosition.Reset(c.write);
+        const int read = c.read < 0 ? c.write - block : c.read;
+        s->readPosition.Reset(read);
+        OutputWriteTrouble trouble;
+        EXPECT_TRUE(c.splitter->WriteSamples(0, c.slot, 2, data.data(), c.frames, 0, gains, 0, false, &trouble));
+        EXPECT_EQ(trouble.underflow, c.underflow);
+        EXPECT_EQ(trouble.overflow, c.overflow);
+        EXPECT_TRUE(s->writerStarted);
+        EXPECT_FALSE(s->readerPassed.load());
+        // A writer that ran dry goes on one output latency ahead of the reader.
+        if (c.underflow && c.splitter == &normal) {
+            EXPECT_EQ(s->writePosition.Observe(), read + block + c.frames);
+        }
+    }
+}
+
 TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallback) {
     Bind(normal, 0, 0, 1, 0.02f);
     SplitterSubtarget& t = normal.Target(0);
