@@ -68,7 +68,7 @@ struct OutputStream {
     // own value): a rebuilt low-latency stream fades in instead of starting with a step.
     int32_t framesFadedIn = 0;
     // Where the frames written so far end (the writer's offset included; -1 before its first
-    // write), written by the writer after each write.
+    // write), stored by the writer as each write begins.
     std::atomic<int32_t> writtenEnd{-1};
     // The reader's own: at its last look written frames lay ahead of it.
     bool writerWasAhead = false;

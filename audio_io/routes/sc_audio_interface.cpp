@@ -596,6 +596,13 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             trouble->overflow |= full;
         }
         s->writerStarted = true;
+        // Where this write's frames will end, stored before they are written: a reader that
+        // looks meanwhile takes the frames as coming, never as missing.
+        {
+            int end = (offset + s->writePosition.Peek() + count) % size;
+            if (end < 0) end += size;
+            s->writtenEnd.store(end, std::memory_order_relaxed);
+        }
         const bool flags = s->hasFlags;
         int written = 0;
         while (written < count) {
@@ -638,11 +645,6 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             s->framesFadedIn += fading;
             s->writePosition.Publish((wp + chunk) % size);
             written += chunk;
-        }
-        {
-            int end = (offset + s->writePosition.Peek()) % size;
-            if (end < 0) end += size;
-            s->writtenEnd.store(end, std::memory_order_relaxed);
         }
         if (flags && lookAheadFrames > skip + written) {
             int extra = std::min(lookAheadFrames - skip - written, room - written);
