@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -111,6 +112,17 @@ struct JackFixture : ::testing::Test {
         ASSERT_TRUE(probe.Connect("orlavex:out_l", "probe:rec_1"));
         ASSERT_TRUE(probe.Connect("orlavex:out_r", "probe:rec_2"));
     }
+    // The Input on the server's capture ports 1 and 2, the Normal output streaming, and a probe
+    // wired around the program once the route has settled after its start.
+    void StartWired(std::unique_ptr<JackProbe>& probe) {
+        Configure(0, 1);
+        StartThreads();
+        ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+        probe = std::make_unique<JackProbe>("probe", 2, kRecordFrames);
+        ASSERT_TRUE(probe->Ok());
+        Wire(*probe);
+        std::this_thread::sleep_for(300ms);
+    }
     std::string Diagnosis() {
         std::ostringstream o;
         SCJackDevice* j = Jack();
@@ -206,13 +218,9 @@ TEST_F(JackFixture, HardwarePortListsAreTheServersPhysicalPorts) {
 
 ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) {
-    Configure(0, 1);
-    StartThreads();
-    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
-    JackProbe probe("probe", 2, kRecordFrames);
-    ASSERT_TRUE(probe.Ok());
-    Wire(probe);
-    std::this_thread::sleep_for(300ms);  // let the route settle after its start
+    std::unique_ptr<JackProbe> wired;
+    ASSERT_NO_FATAL_FAILURE(StartWired(wired));
+    JackProbe& probe = *wired;
     const int lag = RoundTrip(probe, 1234);
     ASSERT_GT(lag, 0);
     // Reopen: the device is failed as device selection does, closed and opened again.
@@ -235,13 +243,9 @@ TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) 
 // so, where an output on time says nothing.
 ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, AnOutputThatRanDryShowsItInItsStatus) {
-    Configure(0, 1);
-    StartThreads();
-    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
-    JackProbe probe("probe", 2, kRecordFrames);
-    ASSERT_TRUE(probe.Ok());
-    Wire(probe);
-    std::this_thread::sleep_for(300ms);  // let the route settle after its start
+    std::unique_ptr<JackProbe> wired;
+    ASSERT_NO_FATAL_FAILURE(StartWired(wired));
+    JackProbe& probe = *wired;
     ASSERT_GT(RoundTrip(probe, 77), 0);
     char text[128];
     EXPECT_FALSE(engine.io.status.underflow[4].load());
