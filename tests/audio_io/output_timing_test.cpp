@@ -2,7 +2,8 @@
 // way the process callback plays it, while processed blocks are written the way the main
 // framework's collect thread writes them (each placed its new-frame count ahead). A block that
 // comes late within the output latency must keep the latency; only a block later than that may
-// cost one step, after which the latency holds again.
+// cost a step (a second one once the blocks behind it fill the ring), after which the latency
+// holds again, and no more silence than the block came late.
 #include <gtest/gtest.h>
 
 #include <algorithm>
