@@ -287,6 +287,7 @@ void KZ_Window::HandleEvent(XEvent& e) {
                 std::fputs("Window was still mapped\n", stderr);
                 mapped = false;
             }
+            UnmappedAfterShow();
             break;
         case MapNotify:
             if (!mapped) {

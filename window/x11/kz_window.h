@@ -143,6 +143,9 @@ public:
     void ApplyStateRequests();
     // WM_SHOWDUPLICATE: a hidden window is restored, a shown one raised.
     void ShowDuplicate();
+    // UnmapNotify: maps the window again when a show came between the window manager's hiding
+    // and its unmap.
+    void UnmappedAfterShow();
     bool StateTracking() const;
     int CurrentState() const { return currentState; }
     int OtherState() const { return otherState; }
@@ -228,6 +231,10 @@ protected:
     bool notFullscreen = true;
     bool requestInProgress = false;
     bool wmHidden = false, focusedByManager = false, maxHorz = false, maxVert = false;
+    // A show asked while the window manager had hidden the window and not yet unmapped it: the
+    // map request is lost with the unmap that follows, so the unmap maps the window again, once,
+    // up to this time (steady clock, nanoseconds; 0 none).
+    int64_t showAfterUnmapUntil = 0;
 
     std::atomic<unsigned long> xWindow{0};
     std::atomic<bool> started{false};

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "params/p_bool.h"
@@ -321,6 +322,8 @@ void KZ_Window::WindowStateChanged() {
         if (seenHidden) Minimize(false, false);
         else if (currentState < 2) Restore(false);
     }
+    // Shown again: a show waiting for the unmap has been done.
+    if (!wmHidden) showAfterUnmapUntil = 0;
     // The maximised rule. A window manager may drop the maximised states of a fullscreen
     // window; that leaves fullscreen as it is (it is left through the toggle or the setting).
     const bool full = currentState == 4 || currentState == 5;
@@ -363,9 +366,39 @@ bool KZ_Window::JudgeStateAtConfigure() {
     return true;
 }
 
+namespace {
+
+int64_t steady_nanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How long after a show the window manager's unmap of its minimising is still waited for.
+constexpr int64_t kShowAfterUnmapNanoseconds = 1000000000;
+
+}  // namespace
+
 void KZ_Window::ShowDuplicate() {
     XState& xs = x_state();
-    if (currentState < 2) Restore(true);
-    else if (ownerless && xs.display && xWindow.load()) XRaiseWindow(xs.display, xWindow.load());
+    if (currentState < 2) {
+        // A window manager that minimises marks the window hidden first and unmaps it after; a
+        // show in between finds the window still mapped, and its map request would be lost.
+        if (wmHidden && mapped) showAfterUnmapUntil = steady_nanoseconds() + kShowAfterUnmapNanoseconds;
+        Restore(true);
+    } else if (ownerless && xs.display && xWindow.load()) {
+        XRaiseWindow(xs.display, xWindow.load());
+    }
     if (xs.display) XFlush(xs.display);
+}
+
+void KZ_Window::UnmappedAfterShow() {
+    if (showAfterUnmapUntil == 0) return;
+    const bool due = steady_nanoseconds() < showAfterUnmapUntil;
+    showAfterUnmapUntil = 0;
+    XState& xs = x_state();
+    if (!due || currentState < 2 || !xs.display || !xWindow.load()) return;
+    mapped = true;
+    XMapWindow(xs.display, xWindow.load());
+    if (ownerless) XRaiseWindow(xs.display, xWindow.load());
+    XFlush(xs.display);
 }
