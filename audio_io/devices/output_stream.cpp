@@ -42,7 +42,6 @@ void OutputStream::ReleaseBuffers() {
     valid.store(false, std::memory_order_relaxed);
     aligned.store(false, std::memory_order_relaxed);
     framesFadedIn = 0;
-    writerStarted = false;
     writtenEnd.store(-1, std::memory_order_relaxed);
     writerWasAhead = false;
     readerPassed.store(false, std::memory_order_relaxed);
@@ -68,6 +67,8 @@ int32_t OutputStream::QueueLimit() const {
     int32_t q2 = 2 * block;
     return q2 + (size - q2) / 2;
 }
+
+int32_t OutputStream::WriteLimit() const { return std::min(QueueLimit(), size - block); }
 
 int32_t OutputStream::QueuedFrames() const {
     if (size <= 0) return 0;

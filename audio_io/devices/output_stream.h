@@ -68,7 +68,7 @@ struct OutputStream {
     // own value): a rebuilt low-latency stream fades in instead of starting with a step.
     int32_t framesFadedIn = 0;
     // Where the frames written so far end (the writer's offset included; -1 before its first
-    // write), stored by the writer as each write begins.
+    // write, which only places itself), stored by the writer as each write begins.
     std::atomic<int32_t> writtenEnd{-1};
     // The reader's own: at its last look written frames lay ahead of it.
     bool writerWasAhead = false;
@@ -77,9 +77,6 @@ struct OutputStream {
     // the reader, however far the reader got meanwhile (the positions alone wrap around the ring
     // and cannot tell a reader that passed the writer by most of a ring from a writer ahead).
     std::atomic<bool> readerPassed{false};
-    // The writer's own: it has written into this stream since it was built. A stream's first
-    // write may have to place itself; only later ones report the output running dry.
-    bool writerStarted = false;
 
     OutputStream();
     ~OutputStream();
@@ -97,6 +94,9 @@ struct OutputStream {
     int32_t QueuedFrames() const;
     // Largest queue the writer may build: the half-ring limit of the fill query.
     int32_t QueueLimit() const;
+    // The most the writer leads its reader by: the queue limit, and never into the block the
+    // reader may be playing. A reader further behind the writer than this has passed it.
+    int32_t WriteLimit() const;
     // The writer's side of the reader's wait: called after each write.
     void NoteWritten();
     // The reader's wait for the next `frames` frames from its read position: returns once the

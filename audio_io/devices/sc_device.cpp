@@ -653,8 +653,7 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag, OutputStream** s
     if (const int end = s->writtenEnd.load(std::memory_order_relaxed); end >= 0 && s->size > 0) {
         int ahead = (end - rp) % s->size;
         if (ahead < 0) ahead += s->size;
-        // The writer never leads by more than its queue limit: beyond it the reader is past.
-        if (ahead > std::min(s->QueueLimit(), s->size - s->block)) ahead -= s->size;
+        if (ahead > s->WriteLimit()) ahead -= s->size;
         if (ahead > 0) {
             s->writerWasAhead = true;
         } else if (s->writerWasAhead) {

@@ -278,9 +278,10 @@ bool InstanceAudioRoute::WriteOutput(int slot, int channels, const float* data, 
         written = sp->WriteSamples(instance, slot, channels, data, frames, lookAheadFrames, gains ? gains : unity, offset,
                                    false, &trouble);
     }
-    // The output's status shows that it ran dry or dropped frames until the output restarts.
+    // The output's status shows that it ran dry or dropped frames until the output restarts (the
+    // splitter above is only found for a slot of the table).
     EngineAudioIo* eng = (trouble.underflow || trouble.overflow) ? Engine() : nullptr;
-    if (eng && slot >= 0 && slot < kScRouteSlots) {
+    if (eng) {
         const int io = kRouteSlotToIo[slot];
         if (trouble.underflow) eng->io.status.underflow[io].store(true, std::memory_order_relaxed);
         if (trouble.overflow) eng->io.status.overflow[io].store(true, std::memory_order_relaxed);

@@ -556,7 +556,7 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         // up with: writing goes on one output latency ahead of the reader, never into the period
         // it may be playing.
         const int rp = s->readPosition.Observe();
-        const int lim = std::min(s->QueueLimit(), size - s->block);
+        const int lim = s->WriteLimit();
         int raw = (offset + s->writePosition.Peek() - rp) % size;
         if (raw < 0) raw += size;
         // The low-latency output keeps its one latency: its stream leads the reader by as little
@@ -591,11 +591,11 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             s->droppedFrames.fetch_add(count - room, std::memory_order_relaxed);
             count = room;
         }
-        if (trouble && s->writerStarted) {
+        // A stream's first write only places itself.
+        if (trouble && s->writtenEnd.load(std::memory_order_relaxed) >= 0) {
             trouble->underflow |= dry;
             trouble->overflow |= full;
         }
-        s->writerStarted = true;
         // Where this write's frames will end, stored before they are written: a reader that
         // looks meanwhile takes the frames as coming, never as missing.
         {

@@ -325,7 +325,7 @@ TEST_F(SplitterFixture, WriteReportsTheOutputRunningDryOrDroppingFrames) {
         SCOPED_TRACE(c.name);
         OutputStream* s = c.splitter->Target(0).Current();
         ASSERT_NE(s, nullptr);
-        s->writerStarted = !c.firstWrite;
+        s->writtenEnd.store(c.firstWrite ? -1 : c.write);
         s->readerPassed.store(c.readerPassed);
         s->writePosition.Reset(c.write);
         const int read = c.read < 0 ? c.write - block : c.read;
@@ -334,7 +334,7 @@ TEST_F(SplitterFixture, WriteReportsTheOutputRunningDryOrDroppingFrames) {
         EXPECT_TRUE(c.splitter->WriteSamples(0, c.slot, 2, data.data(), c.frames, 0, gains, 0, false, &trouble));
         EXPECT_EQ(trouble.underflow, c.underflow);
         EXPECT_EQ(trouble.overflow, c.overflow);
-        EXPECT_TRUE(s->writerStarted);
+        EXPECT_GE(s->writtenEnd.load(), 0);
         EXPECT_FALSE(s->readerPassed.load());
         // A writer that ran dry goes on one output latency ahead of the reader.
         if (c.underflow && c.splitter == &normal) {
